@@ -1,0 +1,77 @@
+#include "app/game.hpp"
+
+#include <cstdlib>
+
+#include "engine/camera.hpp"
+#include "engine/mesh.hpp"
+#include "engine/terrain.hpp"
+
+namespace hr {
+
+void register_components(ComponentRegistry& registry) {
+    registry.add<RigidBody>("RigidBody");
+    registry.add<TriggerVolume>("TriggerVolume");
+    registry.add<AudioSource>("AudioSource");
+    registry.add<Camera>("Camera");
+    registry.add<MeshRenderer>("MeshRenderer");
+    registry.add<Terrain>("Terrain");
+    registry.add<Road>("Road");
+}
+
+std::filesystem::path find_assets(const std::string& given, const std::filesystem::path& program) {
+    namespace fs = std::filesystem;
+    auto holds_scenes = [](const fs::path& p) {
+        std::error_code ec;
+        return !p.empty() && fs::is_regular_file(p / "scenes" / "build.json", ec);
+    };
+    if (!given.empty()) return holds_scenes(given) ? fs::path(given) : fs::path();
+    if (const char* env = std::getenv("HAULROAD_ASSETS"); env && *env && holds_scenes(env)) {
+        return env;
+    }
+    std::error_code ec;
+    fs::path dir = fs::weakly_canonical(program, ec).parent_path();
+    for (int up = 0; up <= 3 && !dir.empty(); ++up) {
+        if (holds_scenes(dir / "assets")) return dir / "assets";
+        dir = dir.parent_path();
+    }
+    if (holds_scenes(fs::current_path(ec) / "assets")) return fs::current_path(ec) / "assets";
+    return {};
+}
+
+namespace {
+int device_memory(const Options& o) {
+    return o.device_memory_mb >= 0 ? o.device_memory_mb : Device::system_memory_mb();
+}
+}  // namespace
+
+Game::Game(const Options& options, const std::filesystem::path& program,
+           const std::function<void(ComponentRegistry&)>& more_components)
+    : options_(options),
+      log_(true),
+      assets_(find_assets(options.assets, program)),
+      data_dir_(options.data_dir.empty() ? default_data_dir()
+                                         : std::filesystem::path(options.data_dir)),
+      store_(SqliteStore::open(data_dir_ / kSettingsFileName, log_)),
+      random_(options.seed_given ? options.seed : 0x4861756cULL),
+      device_(device_memory(options), log_),
+      audio_(std::make_unique<SilentAudio>()),
+      physics_(std::make_unique<OverlapPhysics>()) {
+    register_components(registry_);
+    if (more_components) more_components(registry_);
+    SceneLibrary library =
+        assets_.empty() ? SceneLibrary() : SceneLibrary::from_folder(assets_ / "scenes");
+    if (assets_.empty()) log_.error("no assets folder found (give one with --assets DIR)");
+    engine_ = std::make_unique<Engine>(
+        EngineServices{*store_, log_, random_, device_, *audio_, *physics_}, std::move(library),
+        registry_);
+    engine_->set_deterministic(options.headless);
+    engine_->services().put(input_);
+    if (!options.headless) device_.set_url_opener(open_url_with_desktop);
+}
+
+bool Game::open_first_scene() {
+    if (!options_.scene.empty()) return engine_->open(options_.scene);
+    return engine_->open(0);
+}
+
+}  // namespace hr

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/options.hpp"
+#include "engine/audio.hpp"
+#include "engine/component.hpp"
+#include "engine/device.hpp"
+#include "engine/engine.hpp"
+#include "engine/input.hpp"
+#include "engine/log.hpp"
+#include "engine/physics.hpp"
+#include "engine/random.hpp"
+#include "engine/settings_store.hpp"
+
+namespace hr {
+
+// Every component class that scene files may name.
+void register_components(ComponentRegistry& registry);
+
+// Finds the assets folder: --assets, then $HAULROAD_ASSETS, then an "assets" folder next to the
+// program or up to three folders above it (a build folder inside the source tree), then the
+// working directory. Empty if none holds scenes/build.json.
+std::filesystem::path find_assets(const std::string& given, const std::filesystem::path& program);
+
+// The game's services and engine, wired from the command line. The same for windowed and headless
+// runs; the windowed platform swaps in its audio backend and URL opener.
+class Game {
+  public:
+    // `more_components` registers classes beyond the game's own (tests and tools).
+    Game(const Options& options, const std::filesystem::path& program,
+         const std::function<void(ComponentRegistry&)>& more_components = {});
+
+    Engine& engine() { return *engine_; }
+    Log& log() { return log_; }
+    SettingsStore& store() { return *store_; }
+    Device& device() { return device_; }
+    AudioBackend& audio() { return *audio_; }
+    Input& input() { return input_; }
+    const std::filesystem::path& data_dir() const { return data_dir_; }
+    const std::filesystem::path& assets_dir() const { return assets_; }
+
+    // Opens --scene, or the first scene of the build list. False if it cannot be loaded.
+    bool open_first_scene();
+
+  private:
+    Options options_;
+    Log log_;
+    std::filesystem::path assets_;
+    std::filesystem::path data_dir_;
+    std::unique_ptr<SettingsStore> store_;
+    Random random_;
+    Device device_;
+    std::unique_ptr<AudioBackend> audio_;
+    std::unique_ptr<PhysicsBackend> physics_;
+    Input input_;
+    ComponentRegistry registry_;
+    std::unique_ptr<Engine> engine_;
+};
+
+}  // namespace hr

@@ -1,0 +1,189 @@
+#include "app/qa_console.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <sstream>
+
+#include "app/game.hpp"
+#include "state/progress.hpp"
+
+namespace hr {
+
+using nlohmann::json;
+
+namespace {
+
+std::vector<std::string> split(const std::string& line) {
+    std::istringstream ss(line);
+    std::vector<std::string> words;
+    std::string w;
+    while (ss >> w)
+        words.push_back(w);
+    return words;
+}
+
+template <class T>
+bool parse_whole(const std::string& s, T& out) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+bool parse_real(const std::string& s, double& out) {
+    try {
+        std::size_t used = 0;
+        out = std::stod(s, &used);
+        return used == s.size() && std::isfinite(out);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+json describe_fields(const Scene& scene) {
+    std::map<std::string, int> count;
+    for (auto& c : scene.components())
+        ++count[c->class_info().name];
+    json out = json::object();
+    for (auto& c : scene.components()) {
+        const ClassInfo& info = c->class_info();
+        if (info.fields.empty()) continue;
+        json f = json::object();
+        for (const FieldInfo& fi : info.fields)
+            f[fi.name] = fi.dump(*c);
+        const std::string key =
+            count[info.name] > 1 ? info.name + "@" + c->object().name() : info.name;
+        out[key] = std::move(f);
+    }
+    return out;
+}
+
+json describe_labels(const Scene& scene) {
+    json out = json::object();
+    for (auto& c : scene.components()) {
+        for (const FieldInfo& fi : c->class_info().fields) {
+            if (!fi.label) continue;
+            const Widget* w = fi.label(*c);
+            out[fi.name] = w ? json(w->text) : json(nullptr);
+        }
+    }
+    return out;
+}
+
+QaConsole::QaConsole(Game& game, std::ostream& out) : game_(&game), out_(&out) {}
+
+void QaConsole::error(const std::string& what) {
+    *out_ << json{{"error", what}}.dump() << '\n';
+}
+
+void QaConsole::advance_frames(long long n) {
+    for (long long i = 0; i < n && !game_->device().quit_requested(); ++i) {
+        game_->engine().frame(kHeadlessFrameNs);
+    }
+}
+
+json QaConsole::state() {
+    Engine& e = game_->engine();
+    json s;
+    Scene* scene = e.active_scene();
+    s["scene"] = scene ? json(scene->name()) : json(nullptr);
+    s["build_index"] = e.active_build_index();
+    s["time"] = e.clock().now_seconds();
+    s["frame"] = e.clock().frame();
+    s["time_scale"] = e.clock().time_scale();
+    s["fields"] = scene ? describe_fields(*scene) : json::object();
+    s["labels"] = scene ? describe_labels(*scene) : json::object();
+    s["routines"] = scene ? json(scene->routines().running_names()) : json::array();
+    json store = json::object();
+    for (auto& [k, v] : game_->store().entries())
+        store[k] = v;
+    s["store"] = std::move(store);
+    json flags = json::object();
+    for (auto& f : all_flags())
+        flags[f.name] = f.flag->load();
+    s["flags"] = std::move(flags);
+    s["master_volume"] = game_->audio().master_volume();
+    const QualitySettings& q = game_->device().quality();
+    s["quality"] = {{"resolution_factor", q.resolution_factor},
+                    {"texture_limit", q.texture_limit},
+                    {"anisotropic", q.anisotropic}};
+    s["screen_sleep"] = game_->device().sleep_timeout() == SleepTimeout::Never ? "never" : "system";
+    s["device_memory_mb"] = game_->device().memory_mb();
+    s["opened_urls"] = game_->device().opened_urls();
+    s["quit"] = game_->device().quit_requested();
+    for (auto& section : sections_)
+        section(s);
+    json log = json::array();
+    for (auto& line : game_->log().drain()) {
+        log.push_back(
+            {{"level", line.level == Log::Level::Error ? "error" : "debug"}, {"text", line.text}});
+    }
+    s["log"] = std::move(log);
+    return s;
+}
+
+bool QaConsole::execute(const std::string& line) {
+    if (ended_) return false;
+    const Args words = split(line);
+    if (words.empty() || words[0][0] == '#') return true;
+    const std::string& cmd = words[0];
+    const Args args(words.begin() + 1, words.end());
+    auto want = [&](std::size_t n) {
+        if (args.size() == n) return true;
+        error("'" + cmd + "' takes " + std::to_string(n) + " argument" + (n == 1 ? "" : "s"));
+        return false;
+    };
+
+    if (cmd == "frames") {
+        long long n = 0;
+        if (!want(1)) return true;
+        if (!parse_whole(args[0], n) || n < 0) {
+            error("'frames' needs a whole number of frames, 0 or more");
+            return true;
+        }
+        advance_frames(n);
+    } else if (cmd == "wait") {
+        double secs = 0;
+        if (!want(1)) return true;
+        if (!parse_real(args[0], secs) || secs < 0 || secs > 86'400) {
+            error("'wait' needs a number of seconds from 0 to 86400");
+            return true;
+        }
+        const Nanos ns = seconds_to_nanos(secs);
+        advance_frames((ns + kHeadlessFrameNs - 1) / kHeadlessFrameNs);
+    } else if (cmd == "press") {
+        if (!want(1)) return true;
+        if (!game_->engine().press(args[0])) error("no shown button is bound to '" + args[0] + "'");
+    } else if (cmd == "store") {
+        std::int32_t v = 0;
+        if (!want(2)) return true;
+        if (!parse_whole(args[1], v)) {
+            error("'store' needs a whole number from -2147483648 to 2147483647");
+            return true;
+        }
+        game_->store().set_int(args[0], v);
+    } else if (cmd == "state") {
+        if (!want(0)) return true;
+        *out_ << state().dump() << '\n';
+    } else if (cmd == "quit") {
+        if (!want(0)) return true;
+        ended_ = true;
+    } else if (auto it = commands_.find(cmd); it != commands_.end()) {
+        std::string err = it->second(args);
+        if (!err.empty()) error(err);
+    } else {
+        error("unknown command '" + cmd + "'");
+    }
+    out_->flush();
+    if (game_->device().quit_requested()) ended_ = true;
+    return !ended_;
+}
+
+void QaConsole::run(std::istream& in) {
+    std::string line;
+    while (!ended_ && std::getline(in, line))
+        execute(line);
+}
+
+}  // namespace hr

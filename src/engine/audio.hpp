@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "engine/component.hpp"
+
+namespace hr {
+
+class AudioBackend;
+
+// A sound source on an object: plays its clip once or in a loop. Every source is governed by
+// the one master volume.
+class AudioSource : public Component {
+  public:
+    SoundClip* clip = nullptr;
+    float volume = 1.0f;  ///< 0..1, before the master volume
+    bool loop = false;
+    bool play_on_start = false;
+
+    static void reflect(Reflect<AudioSource>& r);
+
+    void play();
+    void stop();
+    bool playing() const;
+    int play_count() const { return play_count_; }
+
+    void start() override;
+    void on_hidden() override { stop(); }
+    ~AudioSource() override;
+
+  private:
+    int voice_ = -1;
+    int play_count_ = 0;
+};
+
+// What the engine needs from an audio device. The master volume outlives scene loads.
+class AudioBackend {
+  public:
+    virtual ~AudioBackend() = default;
+    // Starts the clip; returns a voice id, or -1 if nothing plays.
+    virtual int play(const SoundClip& clip, float volume, bool loop) = 0;
+    virtual void stop(int voice) = 0;
+    virtual bool playing(int voice) const = 0;
+    virtual void set_master_volume(float volume) = 0;  ///< 0..1
+    virtual float master_volume() const = 0;
+    // The app goes to the background or comes back.
+    virtual void set_paused(bool paused) = 0;
+};
+
+// No audio device: keeps the master volume and which voices would be playing. Headless runs and
+// machines without a sound card use it. A one-shot counts as playing until stopped or replaced,
+// since there is no clock of samples to end it.
+class SilentAudio final : public AudioBackend {
+  public:
+    int play(const SoundClip& clip, float volume, bool loop) override;
+    void stop(int voice) override { voices_.erase(voice); }
+    bool playing(int voice) const override { return voices_.count(voice) != 0; }
+    void set_master_volume(float volume) override;
+    float master_volume() const override { return master_; }
+    void set_paused(bool paused) override { paused_ = paused; }
+
+    bool paused() const { return paused_; }
+    int plays_of(const std::string& clip) const;
+
+  private:
+    float master_ = 1.0f;
+    bool paused_ = false;
+    int next_voice_ = 1;
+    std::map<int, std::string> voices_;
+    std::map<std::string, int> plays_;
+};
+
+}  // namespace hr

@@ -1,0 +1,25 @@
+#include "engine/camera.hpp"
+
+#include "engine/scene.hpp"
+#include "engine/scene_object.hpp"
+
+namespace hr {
+
+void Camera::reflect(Reflect<Camera>& r) {
+    r.field("fov_deg", &Camera::fov_deg);
+    r.field("near_m", &Camera::near_m);
+    r.field("far_m", &Camera::far_m);
+    r.field("priority", &Camera::priority);
+}
+
+Camera* active_camera(const Scene& scene) {
+    Camera* best = nullptr;
+    for (const auto& component : scene.components()) {
+        auto* camera = dynamic_cast<Camera*>(component.get());
+        if (!camera || !camera->object().shown()) continue;
+        if (!best || camera->priority > best->priority) best = camera;
+    }
+    return best;
+}
+
+}  // namespace hr

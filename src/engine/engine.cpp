@@ -1,0 +1,220 @@
+#include "engine/engine.hpp"
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/log.hpp"
+
+namespace hr {
+
+using nlohmann::json;
+
+SceneLibrary SceneLibrary::from_folder(const std::filesystem::path& folder) {
+    SceneLibrary lib;
+    lib.folder_ = folder;
+    std::ifstream in(folder / "build.json");
+    if (in) {
+        json doc = json::parse(in, nullptr, false);
+        if (doc.is_object() && doc.contains("scenes") && doc["scenes"].is_array()) {
+            for (auto& n : doc["scenes"]) {
+                if (n.is_string()) lib.build_list_.push_back(n.get<std::string>());
+            }
+        }
+    }
+    return lib;
+}
+
+int SceneLibrary::build_index_of(std::string_view name) const {
+    for (std::size_t i = 0; i < build_list_.size(); ++i) {
+        if (build_list_[i] == name) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool SceneLibrary::valid_name(std::string_view name) {
+    if (name.empty() || name.size() > 64) return false;
+    for (char c : name) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                        (c >= '0' && c <= '9') || c == '_' || c == '-';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+std::optional<std::string> SceneLibrary::text(std::string_view name) const {
+    if (auto it = texts_.find(name); it != texts_.end()) return it->second;
+    if (!valid_name(name) || folder_.empty()) return std::nullopt;
+    std::ifstream in(folder_ / (std::string(name) + ".json"), std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+Engine::Engine(EngineServices services, SceneLibrary library, const ComponentRegistry& registry,
+               PartRegistry parts)
+    : svc_(services),
+      ctx_{clock_,         services.store,   services.log, services.random, services.device,
+           services.audio, services.physics, *this,        services_},
+      library_(std::move(library)),
+      registry_(&registry),
+      parts_(std::move(parts)) {
+    overlay_ = std::make_unique<Scene>("Overlay", -1, ctx_);
+    overlay_->activate();
+}
+
+Engine::~Engine() {
+    if (pending_ && pending_->parsed.valid()) pending_->parsed.wait();
+    active_.reset();
+    overlay_.reset();
+}
+
+std::unique_ptr<Scene> Engine::make_scene(const std::string& name, const json* parsed) {
+    json doc;
+    if (!parsed) {
+        auto text = library_.text(name);
+        if (!text) throw SceneLoadError("scene '" + name + "': no such scene");
+        doc = parse_scene_text(name, *text);
+        parsed = &doc;
+    }
+    return build_scene(name, library_.build_index_of(name), *parsed, ctx_, *registry_, parts_);
+}
+
+bool Engine::replace_with(const std::string& name, const json* parsed) {
+    std::unique_ptr<Scene> next;
+    try {
+        next = make_scene(name, parsed);
+    } catch (const std::exception& e) {
+        // A scene that cannot load leaves the current one running, and says why.
+        last_load_error_ = e.what();
+        svc_.log.error(e.what());
+        return false;
+    }
+    // The old scene ends before the new one comes alive: its routines end and its bodies leave
+    // the physics world before the new scene's bodies arrive.
+    active_.reset();
+    active_ = std::move(next);
+    active_->activate();
+    return true;
+}
+
+bool Engine::open(std::string_view name) {
+    return replace_with(std::string(name), nullptr);
+}
+
+bool Engine::open(int build_index) {
+    if (build_index < 0 || build_index >= build_count()) {
+        last_load_error_ = "no scene at build index " + std::to_string(build_index);
+        svc_.log.error(last_load_error_);
+        return false;
+    }
+    return open(library_.build_list()[static_cast<std::size_t>(build_index)]);
+}
+
+void Engine::load(std::string_view name, LoadMode mode) {
+    Request r{std::string(name), mode, {}};
+    if (mode == LoadMode::Background) {
+        // Reading and parsing happen on a worker; building the scene stays on the main thread.
+        std::optional<std::string> text = library_.text(name);
+        std::string n(name);
+        r.parsed = std::async(std::launch::async, [text = std::move(text), n]() -> json {
+                       if (!text) throw SceneLoadError("scene '" + n + "': no such scene");
+                       return parse_scene_text(n, *text);
+                   }).share();
+    }
+    if (pending_ && pending_->parsed.valid()) pending_->parsed.wait();
+    pending_ = std::move(r);
+}
+
+void Engine::load(int build_index, LoadMode mode) {
+    if (build_index < 0 || build_index >= build_count()) {
+        svc_.log.error("no scene at build index " + std::to_string(build_index));
+        return;
+    }
+    load(library_.build_list()[static_cast<std::size_t>(build_index)], mode);
+}
+
+int Engine::active_build_index() const {
+    return active_ ? active_->build_index() : -1;
+}
+std::string Engine::active_name() const {
+    return active_ ? active_->name() : std::string();
+}
+
+bool Engine::press(std::string_view handler) {
+    if (overlay_->press(handler)) return true;
+    return active_ && active_->press(handler);
+}
+
+void Engine::step_physics() {
+    // Steps due by the end of this frame, counted from game time so the count never drifts:
+    // with the headless frame and 120 Hz this is exactly two steps a frame.
+    const int rate = svc_.physics.rate_hz();
+    if (rate <= 0) return;
+    const Nanos t = clock_.now() + clock_.delta() - physics_epoch_;
+    const std::int64_t due =
+        (t / kNanosPerSecond) * rate + ((t % kNanosPerSecond) * rate) / kNanosPerSecond;
+    std::int64_t steps = due - physics_steps_done_;
+    // After a long stall (a debugger, a slow disk) run a bounded catch-up instead of freezing.
+    constexpr std::int64_t kMaxStepsPerFrame = 8;
+    if (steps > kMaxStepsPerFrame) {
+        physics_steps_done_ = due - kMaxStepsPerFrame;
+        steps = kMaxStepsPerFrame;
+    }
+    const double dt = 1.0 / rate;
+    for (std::int64_t i = 0; i < steps; ++i) {
+        trigger_events_.clear();
+        svc_.physics.step(dt, trigger_events_);
+        ++physics_steps_done_;
+        for (const TriggerEvent& e : trigger_events_) {
+            Scene& s = e.body->scene();
+            if (&s == active_.get() || &s == overlay_.get()) s.dispatch_trigger(e);
+        }
+    }
+}
+
+void Engine::apply_pending_load() {
+    if (!pending_) return;
+    if (pending_->mode == LoadMode::Background && !deterministic_ &&
+        pending_->parsed.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        return;  // still reading: the current scene runs on
+    }
+    Request r = std::move(*pending_);
+    pending_.reset();
+    if (r.mode == LoadMode::Background) {
+        json doc;
+        try {
+            doc = r.parsed.get();
+        } catch (const std::exception& e) {
+            last_load_error_ = e.what();
+            svc_.log.error(e.what());
+            return;
+        }
+        replace_with(r.name, &doc);
+    } else {
+        replace_with(r.name, nullptr);
+    }
+}
+
+void Engine::frame(Nanos real_ns) {
+    clock_.begin_frame(real_ns);
+    Scene* scenes[] = {active_.get(), overlay_.get()};
+    for (Scene* s : scenes) {
+        if (s) s->run_starts();
+    }
+    for (Scene* s : scenes) {
+        if (s) s->run_updates();
+    }
+    for (Scene* s : scenes) {
+        if (s) s->run_routines();
+    }
+    step_physics();
+    for (Scene* s : scenes) {
+        if (s) s->run_late_updates();
+    }
+    if (draw_) draw_();
+    apply_pending_load();
+    clock_.end_frame();
+}
+
+}  // namespace hr

@@ -1,0 +1,34 @@
+#include "engine/mesh.hpp"
+
+#include <array>
+
+#include "engine/context.hpp"
+#include "engine/log.hpp"
+#include "engine/scene_object.hpp"
+
+namespace hr {
+
+bool is_mesh_shape(const std::string& shape) {
+    static const std::array<const char*, 6> shapes = {"box",   "cylinder", "wheel",
+                                                      "plane", "sphere",   "cone"};
+    for (const char* s : shapes) {
+        if (shape == s) return true;
+    }
+    return false;
+}
+
+void MeshRenderer::reflect(Reflect<MeshRenderer>& r) {
+    r.field("shape", &MeshRenderer::shape);
+    r.field("size", &MeshRenderer::size);
+    r.field("material", &MeshRenderer::material).optional();
+    r.field("segments", &MeshRenderer::segments);
+    r.field("casts_shadow", &MeshRenderer::casts_shadow);
+}
+
+void MeshRenderer::start() {
+    if (!is_mesh_shape(shape)) {
+        ctx().log.error("object '" + object().name() + "': unknown mesh shape '" + shape + "'");
+    }
+}
+
+}  // namespace hr

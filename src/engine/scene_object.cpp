@@ -1,0 +1,52 @@
+#include "engine/scene_object.hpp"
+
+#include "engine/scene.hpp"
+
+namespace hr {
+
+void SceneObject::set_shown(bool shown) {
+    if (shown_self_ == shown) return;
+    shown_self_ = shown;
+    scene_->refresh_visibility(*this);
+}
+
+glm::vec3 SceneObject::world_position() const {
+    if (!parent_) return local_position_;
+    return parent_->world_position() + parent_->world_rotation() * local_position_;
+}
+
+glm::quat SceneObject::world_rotation() const {
+    if (!parent_) return local_rotation_;
+    return parent_->world_rotation() * local_rotation_;
+}
+
+void SceneObject::set_world_position(const glm::vec3& p) {
+    if (!parent_) {
+        local_position_ = p;
+        return;
+    }
+    local_position_ = glm::inverse(parent_->world_rotation()) * (p - parent_->world_position());
+}
+
+void SceneObject::set_world_rotation(const glm::quat& r) {
+    local_rotation_ = parent_ ? glm::inverse(parent_->world_rotation()) * r : r;
+}
+
+const nlohmann::json* SceneObject::part(std::string_view name) const {
+    for (auto& [n, v] : parts_) {
+        if (n == name) return &v;
+    }
+    return nullptr;
+}
+
+void SceneObject::set_part(std::string name, nlohmann::json value) {
+    for (auto& [n, v] : parts_) {
+        if (n == name) {
+            v = std::move(value);
+            return;
+        }
+    }
+    parts_.emplace_back(std::move(name), std::move(value));
+}
+
+}  // namespace hr

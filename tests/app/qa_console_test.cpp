@@ -1,0 +1,235 @@
+// The headless runner as QA and the end-to-end tests use it: the console in-process, and the real
+// program in a child process.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "app/game.hpp"
+#include "app/qa_console.hpp"
+#include "engine/settings_store.hpp"
+#include "state/progress.hpp"
+
+namespace hr {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        std::string tmpl = (fs::temp_directory_path() / "haulroad-test-XXXXXX").string();
+        path = mkdtemp(tmpl.data());
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+std::vector<json> lines_of(const std::string& out) {
+    std::vector<json> v;
+    std::istringstream ss(out);
+    std::string line;
+    while (std::getline(ss, line)) {
+        if (!line.empty()) v.push_back(json::parse(line));
+    }
+    return v;
+}
+
+struct ConsoleRun {
+    TempDir dir;
+    std::ostringstream out;
+    std::unique_ptr<Game> game;
+    std::unique_ptr<QaConsole> console;
+    explicit ConsoleRun(const std::string& scene = "") {
+        Options o;
+        o.headless = true;
+        o.assets = HR_TEST_DATA_DIR;
+        o.data_dir = dir.path.string();
+        o.scene = scene;
+        o.device_memory_mb = 3000;
+        game = std::make_unique<Game>(o, "haulroad");
+        EXPECT_TRUE(game->open_first_scene());
+        console = std::make_unique<QaConsole>(*game, out);
+    }
+    std::vector<json> run(const std::string& script) {
+        std::istringstream in(script);
+        console->run(in);
+        return lines_of(out.str());
+    }
+};
+
+TEST(QaConsole, WaitAdvancesWholeFramesAndStateReportsTheGame) {
+    ConsoleRun r;
+    auto lines = r.run("wait 3\nstate\nframes 2\nstore TotalCoins 250\nstate\n");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]["scene"], "Sample");
+    EXPECT_EQ(lines[0]["frame"], 180);
+    EXPECT_NEAR(lines[0]["time"].get<double>(), 3.0, 1e-6);
+    EXPECT_EQ(lines[1]["frame"], 182);
+    EXPECT_EQ(lines[1]["store"], json({{"TotalCoins", 250}}));
+    EXPECT_EQ(lines[1]["device_memory_mb"], 3000);
+    EXPECT_EQ(lines[1]["fields"]["AudioSource"]["clip"], "click");
+    EXPECT_EQ(lines[1]["flags"].size(), 7u);
+    EXPECT_EQ(lines[1]["flags"]["Main_Manager.MainMenuCheck"], false);
+    EXPECT_EQ(r.game->store().get_int("TotalCoins"), 250) << "written through to the store";
+}
+
+TEST(QaConsole, FlagsAreReportedAsTheyStand) {
+    reset_all_flags();
+    ConsoleRun r;
+    AdServiceFlags::Coin100Done = true;
+    auto lines = r.run("state\n");
+    reset_all_flags();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["flags"]["Coin100Done"], true);
+    EXPECT_EQ(lines[0]["flags"]["SkipAD_Done"], false);
+}
+
+TEST(QaConsole, EachBadCommandPrintsOneErrorAndTheRunGoesOn) {
+    const char* bad[] = {
+        "bogus",
+        "frames",
+        "frames -1",
+        "frames 1.5",
+        "wait soon",
+        "wait -2",
+        "wait nan",
+        "press",
+        "press StopBtn",
+        "press stop",
+        "store TotalCoins",
+        "store TotalCoins 1e3",
+        "store K 2147483648",
+        "state now",
+    };
+    for (const char* cmd : bad) {
+        ConsoleRun r;
+        auto lines = r.run(std::string(cmd) + "\nframes 1\nstate\n");
+        ASSERT_EQ(lines.size(), 2u) << cmd;
+        EXPECT_TRUE(lines[0].contains("error")) << cmd;
+        EXPECT_EQ(lines[1]["frame"], 1) << cmd << ": the run did not go on";
+        EXPECT_TRUE(lines[1]["store"].empty()) << cmd;
+    }
+}
+
+TEST(QaConsole, PressCallsTheHandlerOfAShownButtonOnly) {
+    ConsoleRun r;
+    auto lines = r.run("frames 1\npress play\npress stop\nstate\n");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]["error"], "no shown button is bound to 'stop'") << "its panel is hidden";
+    EXPECT_EQ(static_cast<SilentAudio&>(r.game->audio()).plays_of("click"), 1);
+}
+
+TEST(QaConsole, QuitEndsTheRunAndLogLinesAreReportedOnce) {
+    ConsoleRun r;
+    r.game->log().error("first");
+    auto lines = r.run("state\nstate\nquit\nstate\n");
+    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines[0]["log"].size(), 1u);
+    EXPECT_EQ(lines[0]["log"][0]["text"], "first");
+    EXPECT_TRUE(lines[1]["log"].empty());
+}
+
+// ---- The real program ----
+
+struct Program {
+    int exit_code;
+    std::string out;
+    std::string err;
+};
+
+Program run_program(const std::vector<std::string>& args, const std::string& script) {
+    TempDir io;
+    const fs::path in = io.path / "in.txt", out = io.path / "out.txt", err = io.path / "err.txt";
+    std::ofstream(in) << script;
+    std::string cmd = std::string("'") + HR_HAULROAD_BIN + "'";
+    for (auto& a : args)
+        cmd += " '" + a + "'";
+    cmd += " < '" + in.string() + "' > '" + out.string() + "' 2> '" + err.string() + "'";
+    const int status = std::system(cmd.c_str());
+    auto slurp = [](const fs::path& p) {
+        std::ifstream f(p);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    };
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+}
+
+std::vector<std::string> headless_args(const TempDir& data) {
+    return {"--headless", "--assets", HR_TEST_DATA_DIR, "--data-dir", data.path.string()};
+}
+
+TEST(Program, ProgressWrittenInOneRunIsThereInTheNext) {
+    TempDir data;
+    Program first = run_program(headless_args(data), "store TotalCoins 1200\nstore T2 1\nquit\n");
+    ASSERT_EQ(first.exit_code, 0) << first.err;
+    Program second = run_program(headless_args(data), "state\n");
+    ASSERT_EQ(second.exit_code, 0) << second.err;
+    auto lines = lines_of(second.out);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["store"], json({{"T2", 1}, {"TotalCoins", 1200}}));
+}
+
+TEST(Program, AGarbageStoreFileStartsTheGameWithAnEmptyStoreAndIsKeptAside) {
+    TempDir data;
+    std::vector<char> garbage(8192);
+    std::mt19937 rng(1234);
+    for (char& c : garbage)
+        c = static_cast<char>(rng());
+    std::ofstream(data.path / kSettingsFileName, std::ios::binary).write(garbage.data(), 8192);
+
+    Program p = run_program(headless_args(data), "frames 2\nstate\nstore Level 4\nstate\n");
+    ASSERT_EQ(p.exit_code, 0) << p.err;
+    auto lines = lines_of(p.out);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[0]["store"].empty());
+    EXPECT_EQ(lines[0]["scene"], "Sample") << "the game started";
+    int error_lines = 0;
+    for (auto& l : lines[0]["log"])
+        error_lines += l["level"] == "error";
+    EXPECT_EQ(error_lines, 1);
+    EXPECT_EQ(lines[1]["store"]["Level"], 4);
+
+    int kept = 0;
+    for (auto& entry : fs::directory_iterator(data.path)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(std::string(kSettingsFileName) + ".damaged-", 0) != 0) continue;
+        ++kept;
+        std::ifstream f(entry.path(), std::ios::binary);
+        std::vector<char> back((std::istreambuf_iterator<char>(f)), {});
+        EXPECT_EQ(back, garbage) << "the damaged file is kept as it was";
+    }
+    EXPECT_EQ(kept, 1);
+}
+
+TEST(Program, CommandLineMistakesAreRefusedWithUsage) {
+    for (const char* bad :
+         {"--frobnicate", "--device-memory", "--device-memory lots", "--seed -"}) {
+        std::vector<std::string> args;
+        std::istringstream ss(bad);
+        std::string w;
+        while (ss >> w)
+            args.push_back(w);
+        Program p = run_program(args, "");
+        EXPECT_EQ(p.exit_code, 2) << bad;
+        EXPECT_NE(p.err.find("usage:"), std::string::npos) << bad;
+    }
+}
+
+TEST(Program, AnUnknownFirstSceneFailsToStart) {
+    TempDir data;
+    auto args = headless_args(data);
+    args.insert(args.end(), {"--scene", "../scenes/Sample"});
+    Program p = run_program(args, "state\n");
+    EXPECT_EQ(p.exit_code, 1);
+    EXPECT_TRUE(p.out.empty());
+}
+
+}  // namespace
+}  // namespace hr

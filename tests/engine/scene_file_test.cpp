@@ -1,0 +1,175 @@
+// Scene files: what loads, and how a broken file is reported.
+#include <gtest/gtest.h>
+
+#include "engine/scene.hpp"
+#include "engine/scene_file.hpp"
+#include "support/test_world.hpp"
+
+namespace hr::test {
+namespace {
+
+const char* kFull = R"({
+  "name": "Yard",
+  "textures": {"red": {"kind": "paint", "anisotropic": true}, "blue": {"kind": "paint"}},
+  "materials": {"cab": {"color": [1, 0, 0], "texture": "red"}, "body": {"texture": "blue"}},
+  "sounds": {"click": {"synth": "click"}},
+  "objects": [
+    {"name": "Ctl", "tag": "GameController", "components": [{"type": "AllFields", "fields": {
+        "obj": "Lamp", "objs": ["Lamp", "Sign", "Lamp"], "count": -7, "ratio": 0.5, "flag": true,
+        "text": "Free Mode", "label": "Coins", "material": "cab", "materials": ["cab", "body"],
+        "texture": "blue", "textures": ["red", "blue"], "sound": "click", "offset": [1, 2, 3],
+        "source": "Speaker"}}]},
+    {"name": "Lamp", "hidden": true, "position": [1, 2, 3]},
+    {"name": "Sign", "children": [{"name": "Coins", "ui": {"type": "label", "text": "0",
+        "anchor": "top_right", "pos": [-40, 30], "size": [300, 90], "font_size": 64}}]},
+    {"name": "Speaker", "components": [{"type": "AudioSource", "fields": {"clip": "click", "volume": 0.5}}]},
+    {"name": "PokeBtn", "ui": {"type": "button", "handler": "poke", "text": "Poke"}}
+  ]
+})";
+
+TEST(SceneFile, LoadsEveryKindOfFieldAndBindsButtons) {
+    TestWorld w({{"Yard", kFull}});
+    ASSERT_TRUE(w.engine->open("Yard")) << (w.errors().empty() ? "" : w.errors()[0]);
+    Scene& s = w.scene();
+    auto* c = s.find("Ctl")->get_component<AllFields>();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(s.find("Ctl")->tag(), "GameController");
+    EXPECT_EQ(c->obj, s.find("Lamp"));
+    ASSERT_EQ(c->objs.size(), 3u);
+    EXPECT_EQ(c->objs[1], s.find("Sign"));
+    EXPECT_EQ(c->objs[2], s.find("Lamp")) << "lists may repeat an object";
+    EXPECT_EQ(c->count, -7);
+    EXPECT_FLOAT_EQ(c->ratio, 0.5f);
+    EXPECT_TRUE(c->flag);
+    EXPECT_EQ(c->text, "Free Mode");
+    ASSERT_NE(c->label, nullptr);
+    EXPECT_EQ(c->label->text, "0");
+    EXPECT_EQ(c->label->anchor, Anchor::TopRight);
+    EXPECT_EQ(c->material->main_texture, s.find_texture("red"));
+    EXPECT_FLOAT_EQ(c->material->color.a, 1.0f) << "a colour without alpha is opaque";
+    EXPECT_TRUE(s.find_texture("red")->anisotropic);
+    EXPECT_FALSE(s.find_texture("blue")->anisotropic);
+    EXPECT_EQ(c->materials.at(1)->name, "body");
+    EXPECT_EQ(c->textures.at(0)->name, "red");
+    EXPECT_EQ(c->sound->name, "click");
+    EXPECT_EQ(c->offset, glm::vec3(1, 2, 3));
+    EXPECT_EQ(c->source, s.find("Speaker")->get_component<AudioSource>());
+    EXPECT_EQ(c->maybe, nullptr);
+    EXPECT_FALSE(s.find("Lamp")->shown());
+    EXPECT_EQ(s.find("Lamp")->local_position(), glm::vec3(1, 2, 3));
+    w.frames(1);
+    ASSERT_TRUE(w.engine->press("poke"));
+    EXPECT_EQ(c->count, -6);
+}
+
+// Each broken file must name the scene, the object and the field (or entry) that is wrong.
+struct Broken {
+    const char* what;
+    const char* objects;  // the "objects" list
+    std::vector<std::string> expected;
+    friend void PrintTo(const Broken& b, std::ostream* os) { *os << b.what; }
+};
+
+class BrokenScene : public ::testing::TestWithParam<Broken> {};
+
+TEST_P(BrokenScene, FailsWithAMessageNamingSceneObjectAndField) {
+    const Broken& b = GetParam();
+    const std::string text = std::string(R"({"sounds": {"s": {}}, "objects": )") + b.objects + "}";
+    TestWorld w({{"Broken", text}});
+    EXPECT_FALSE(w.engine->open("Broken"));
+    const std::string msg = w.engine->last_load_error();
+    EXPECT_NE(msg.find("scene 'Broken'"), std::string::npos) << msg;
+    for (const std::string& e : b.expected)
+        EXPECT_NE(msg.find(e), std::string::npos) << msg;
+    EXPECT_EQ(w.engine->active_scene(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrokenScene,
+    ::testing::Values(
+        Broken{
+            "missing object",
+            R"([{"name": "M", "components": [{"type": "Shower", "fields": {"target": "Ghost"}}]}])",
+            {"object 'M'", "field 'target'", "'Ghost'"}},
+        Broken{
+            "missing object in a list",
+            R"([{"name": "M", "components": [{"type": "AllFields", "fields": {"objs": ["M", "Nope"]}}]}])",
+            {"object 'M'", "field 'objs'", "'Nope'"}},
+        Broken{
+            "unknown field",
+            R"([{"name": "M", "components": [{"type": "Shower", "fields": {"target": "M", "tragert": "M"}}]}])",
+            {"object 'M'", "field 'tragert'", "Shower"}},
+        Broken{"missing handler",
+               R"([{"name": "M", "components": [{"type": "Waiter"}]},
+                   {"name": "Btn", "ui": {"type": "button", "handler": "play_btnn"}}])",
+               {"object 'Btn'", "field 'ui.handler'", "'play_btnn'"}},
+        Broken{"ambiguous handler",
+               R"([{"name": "A", "components": [{"type": "Waiter"}]},
+                   {"name": "B", "components": [{"type": "Waiter"}]},
+                   {"name": "Btn", "ui": {"type": "button", "handler": "ping"}}])",
+               {"object 'Btn'", "field 'ui.handler'", "ui.target"}},
+        Broken{"required reference not set",
+               R"([{"name": "M", "components": [{"type": "Shower"}]}])",
+               {"object 'M'", "field 'target'", "not set"}},
+        Broken{
+            "wrong value type",
+            R"([{"name": "M", "components": [{"type": "Waiter", "fields": {"secs": "three"}}]}])",
+            {"object 'M'", "field 'secs'"}},
+        Broken{
+            "label field on a non-label",
+            R"([{"name": "M", "components": [{"type": "AllFields", "fields": {"label": "M"}}]}])",
+            {"object 'M'", "field 'label'", "not a text label"}},
+        Broken{
+            "missing resource",
+            R"([{"name": "M", "components": [{"type": "AudioSource", "fields": {"clip": "horn"}}]}])",
+            {"object 'M'", "field 'clip'", "'horn'"}},
+        Broken{
+            "component on the wrong object",
+            R"([{"name": "M", "components": [{"type": "AllFields", "fields": {"source": "M"}}]}])",
+            {"object 'M'", "field 'source'"}},
+        Broken{"unknown component type",
+               R"([{"name": "M", "components": [{"type": "Main_Managr"}]}])",
+               {"object 'M'", "'Main_Managr'"}},
+        Broken{"unknown object entry",
+               R"([{"name": "M", "hiden": true}])",
+               {"object 'M'", "field 'hiden'"}},
+        Broken{"duplicate names",
+               R"([{"name": "M"}, {"name": "P", "children": [{"name": "M"}]}])",
+               {"object 'M'", "two objects"}},
+        Broken{"nameless object", R"([{"tag": "x"}])", {"no name"}},
+        Broken{"bad ui anchor",
+               R"([{"name": "M", "ui": {"type": "label", "anchor": "middle"}}])",
+               {"object 'M'", "field 'ui.anchor'"}},
+        Broken{"button without handler",
+               R"([{"name": "M", "ui": {"type": "button"}}])",
+               {"object 'M'", "field 'ui.handler'"}},
+        Broken{"bad position",
+               R"([{"name": "M", "position": [1, 2]}])",
+               {"object 'M'", "field 'position'"}}));
+
+TEST(SceneFile, NotJsonIsReportedWithTheSceneName) {
+    TestWorld w({{"Bad", "{\"objects\": [ {\"name\": "}});
+    EXPECT_FALSE(w.engine->open("Bad"));
+    EXPECT_NE(w.engine->last_load_error().find("scene 'Bad': not valid JSON"), std::string::npos);
+}
+
+TEST(SceneFile, RegisteredPartsAreKeptAndCheckedUnregisteredOnesRejected) {
+    TestWorld w({{"P", R"({"terrain": {"seed": 3},
+        "objects": [{"name": "Box", "mesh": {"kind": "box", "size": [1, 2, 3]}}]})"},
+                 {"Q", R"({"objects": [{"name": "Box", "mesh": {"kind": "blob"}}]})"}});
+    w.engine->parts().add_scene_part("terrain");
+    w.engine->parts().add_object_part("mesh", [](const nlohmann::json& j) {
+        if (j.value("kind", "") != "box") throw std::runtime_error("unknown mesh kind");
+    });
+    ASSERT_TRUE(w.engine->open("P")) << w.engine->last_load_error();
+    ASSERT_NE(w.scene().find("Box")->part("mesh"), nullptr);
+    EXPECT_EQ((*w.scene().find("Box")->part("mesh"))["size"][2], 3);
+    EXPECT_EQ((*w.scene().part("terrain"))["seed"], 3);
+    EXPECT_FALSE(w.engine->open("Q"));
+    EXPECT_NE(w.engine->last_load_error().find("object 'Box', field 'mesh': unknown mesh kind"),
+              std::string::npos)
+        << w.engine->last_load_error();
+}
+
+}  // namespace
+}  // namespace hr::test
