@@ -46,8 +46,31 @@ struct Widget {
 
     // Press-and-hold buttons (a horn) read this; the input layer sets it.
     bool held = false;
+    // Turned about its centre, clockwise, degrees; set at run time (the steering wheel).
+    float rotation_deg = 0.0f;
 
     void set_text(std::string t) { text = std::move(t); }
 };
+
+class SceneObject;
+
+// A rectangle in reference pixels of the 1920x1080 layout, origin top-left.
+struct UiRect {
+    glm::vec2 min{0.0f};
+    glm::vec2 size{0.0f};
+    bool contains(glm::vec2 p) const {
+        return p.x >= min.x && p.y >= min.y && p.x < min.x + size.x && p.y < min.y + size.y;
+    }
+    glm::vec2 center() const { return min + size * 0.5f; }
+};
+
+inline constexpr glm::vec2 kReferenceScreen{1920.0f, 1080.0f};
+
+// Where an object's widget sits: laid out inside the rectangle of the nearest ancestor that has a
+// widget, or the reference screen. Drawing and touch hit-tests both use it, so what is seen is
+// what is touched.
+UiRect layout_rect(const SceneObject& object);
+// The same for a widget inside a given parent rectangle.
+UiRect layout_rect(const Widget& widget, const UiRect& parent);
 
 }  // namespace hr

@@ -8,6 +8,7 @@
 #include "engine/scene.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/terrain.hpp"
+#include "engine/ui.hpp"
 #include "support/test_world.hpp"
 
 namespace hr::test {
@@ -77,6 +78,35 @@ TEST(RoadField, PointListsLoadAndBadOnesNameTheField) {
                 << w.engine->last_load_error();
         }
     }
+}
+
+TEST(UiLayout, AnchorsPlaceWidgetsInsideTheirParentPanel) {
+    // A 1000x500 panel centred on the screen holds one button per case.
+    TestWorld w({{"S", R"({"objects": [
+        {"name": "Panel", "ui": {"type": "panel", "anchor": "center", "size": [1000, 500]},
+         "children": [
+            {"name": "TL", "ui": {"type": "panel", "anchor": "top_left", "pos": [10, 20], "size": [100, 50]}},
+            {"name": "BR", "ui": {"type": "panel", "anchor": "bottom_right", "pos": [-10, -20], "size": [100, 50]}},
+            {"name": "C", "ui": {"type": "panel", "anchor": "center", "size": [100, 50]}},
+            {"name": "All", "ui": {"type": "panel", "anchor": "stretch"}},
+            {"name": "Plain"}]}]})"}});
+    ASSERT_TRUE(w.engine->open("S")) << w.engine->last_load_error();
+    struct Case {
+        const char* name;
+        glm::vec2 min, size;
+    };
+    const Case cases[] = {
+        {"Panel", {460, 290}, {1000, 500}}, {"TL", {470, 310}, {100, 50}},
+        {"BR", {1350, 720}, {100, 50}},     {"C", {910, 515}, {100, 50}},
+        {"All", {460, 290}, {1000, 500}},   {"Plain", {460, 290}, {1000, 500}},
+    };
+    for (const Case& c : cases) {
+        const UiRect r = layout_rect(find(w.scene(), c.name));
+        EXPECT_EQ(r.min, c.min) << c.name;
+        EXPECT_EQ(r.size, c.size) << c.name;
+    }
+    EXPECT_TRUE(layout_rect(find(w.scene(), "TL")).contains({470, 310}));
+    EXPECT_FALSE(layout_rect(find(w.scene(), "TL")).contains({570, 310}));
 }
 
 class TerrainTest : public ::testing::Test {
