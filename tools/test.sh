@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the tests with warnings as errors, the formatting
-# check, the tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and a short run
-# of the benchmarks so they keep working (their figures are read by people, not checked here).
+# Builds everything and runs every test: the formatting check, the tests under AddressSanitizer
+# and UndefinedBehaviorSanitizer with warnings as errors, and a short run of the benchmarks so
+# they keep working (their figures are read by people, not checked here).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/deps.sh
@@ -11,15 +11,13 @@ jobs=$(nproc)
 echo "== format"
 git ls-files -z '*.cpp' '*.hpp' | xargs -0 -r clang-format --dry-run --Werror
 
-echo "== build and test (warnings are errors)"
-cmake --preset ci >/dev/null
-cmake --build --preset ci -j "$jobs"
-ctest --preset ci -j "$jobs"
-
-echo "== benchmarks (smoke run)"
-build/ci/bench/hr_bench --benchmark_min_time=0.01 >/dev/null
-
-echo "== build and test under AddressSanitizer + UndefinedBehaviorSanitizer"
+# One build serves for everything: the sanitizers catch memory and undefined-behaviour faults in
+# every test, and warnings are errors. It is unoptimised because that builds several times faster
+# than an optimised sanitizer build; benchmark figures come from the release preset instead.
+echo "== build and test under AddressSanitizer + UndefinedBehaviorSanitizer (warnings are errors)"
 cmake --preset asan-ubsan >/dev/null
 cmake --build --preset asan-ubsan -j "$jobs"
 ctest --preset asan-ubsan -j "$jobs"
+
+echo "== benchmarks (smoke run)"
+build/asan-ubsan/bench/hr_bench --benchmark_min_time=0.01 >/dev/null
