@@ -208,13 +208,13 @@ template <class M>
 Reflect<T>& Reflect<T>::field(std::string name, M T::*member) {
     using nlohmann::json;
     FieldInfo f;
-    f.name = name;
     f.required = false;
     auto self = [member](Component& c) -> M& { return static_cast<T&>(c).*member; };
     auto cself = [member](const Component& c) -> const M& {
         return static_cast<const T&>(c).*member;
     };
-    const std::string fname = name;
+    const std::string fname = name;  // each lambda below keeps its own copy for its messages
+    f.name = std::move(name);
     auto expect_string = [fname](const json& j) -> std::string {
         if (!j.is_string()) throw FieldError("field '" + fname + "' needs a name (text)");
         return j.get<std::string>();
