@@ -4,11 +4,13 @@
 # Building and running the game.
 HAULROAD_RUN_PACKAGES=(
   cmake ninja-build g++ pkg-config
-  libsqlite3-dev nlohmann-json3-dev libglm-dev
+  libsqlite3-dev nlohmann-json3-dev libglm-dev libbullet-dev
+  libsdl2-dev libsdl2-mixer-dev libepoxy-dev libimgui-dev libstb-dev fonts-dejavu-core
 )
 # Building and running the tests and benchmarks, on top of the above.
 HAULROAD_TEST_PACKAGES=(
   libgtest-dev libbenchmark-dev clang-format
+  xvfb xauth libgl1-mesa-dri
 )
 
 # ensure_packages PKG...: installs the missing ones when run as root; otherwise prints the one

@@ -17,7 +17,21 @@ git ls-files -z '*.cpp' '*.hpp' | xargs -0 -r clang-format --dry-run --Werror
 echo "== build and test under AddressSanitizer + UndefinedBehaviorSanitizer (warnings are errors)"
 cmake --preset asan-ubsan >/dev/null
 cmake --build --preset asan-ubsan -j "$jobs"
-ctest --preset asan-ubsan -j "$jobs"
+# The windowed smoke tests draw with Mesa under a virtual X display; without xvfb-run they fall
+# back to SDL's offscreen driver, and skip with a message where no display can be had at all.
+export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+with_display=()
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+  with_display=(xvfb-run -a -s "-screen 0 1280x720x24")
+fi
+"${with_display[@]}" ctest --preset asan-ubsan -j "$jobs"
+
+# The ad network reports rewards on its own thread: its tests, the reward hand-off stress test
+# among them, run once more under ThreadSanitizer. Only that executable is built here.
+echo "== ad tests under ThreadSanitizer"
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$jobs" --target hr_ads_tests
+build/tsan/tests/ads/hr_ads_tests
 
 echo "== benchmarks (smoke run)"
 build/asan-ubsan/bench/hr_bench --benchmark_min_time=0.01 >/dev/null

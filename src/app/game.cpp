@@ -2,9 +2,14 @@
 
 #include <cstdlib>
 
+#include "ads/consent_options.hpp"
+#include "engine/bullet_physics.hpp"
 #include "engine/camera.hpp"
 #include "engine/mesh.hpp"
 #include "engine/terrain.hpp"
+#include "frontend/stand_in_level.hpp"
+#include "render/lighting.hpp"
+#include "vehicle/vehicle_components.hpp"
 
 namespace hr {
 
@@ -16,6 +21,11 @@ void register_components(ComponentRegistry& registry) {
     registry.add<MeshRenderer>("MeshRenderer");
     registry.add<Terrain>("Terrain");
     registry.add<Road>("Road");
+    register_ads_components(registry);
+    register_frontend_components(registry);
+    registry.add<Light>("Light");
+    registry.add<Sky>("Sky");
+    register_vehicle_components(registry);
 }
 
 std::filesystem::path find_assets(const std::string& given, const std::filesystem::path& program) {
@@ -42,10 +52,18 @@ namespace {
 int device_memory(const Options& o) {
     return o.device_memory_mb >= 0 ? o.device_memory_mb : Device::system_memory_mb();
 }
+ConsentScript consent_script(const std::string& s) {
+    if (s == "ok") return ConsentScript::Accept;
+    if (s == "decline") return ConsentScript::Decline;
+    if (s == "update-error") return ConsentScript::UpdateError;
+    if (s == "form-error") return ConsentScript::FormError;
+    return ConsentScript::Player;
+}
 }  // namespace
 
 Game::Game(const Options& options, const std::filesystem::path& program,
-           const std::function<void(ComponentRegistry&)>& more_components)
+           const std::function<void(ComponentRegistry&)>& more_components,
+           const AudioFactory& make_audio)
     : options_(options),
       log_(true),
       assets_(find_assets(options.assets, program)),
@@ -54,8 +72,9 @@ Game::Game(const Options& options, const std::filesystem::path& program,
       store_(SqliteStore::open(data_dir_ / kSettingsFileName, log_)),
       random_(options.seed_given ? options.seed : 0x4861756cULL),
       device_(device_memory(options), log_),
-      audio_(std::make_unique<SilentAudio>()),
-      physics_(std::make_unique<OverlapPhysics>()) {
+      audio_(make_audio ? make_audio(log_) : nullptr),
+      physics_(std::make_unique<BulletPhysics>()) {
+    if (!audio_) audio_ = std::make_unique<SilentAudio>();
     register_components(registry_);
     if (more_components) more_components(registry_);
     SceneLibrary library =
@@ -66,6 +85,13 @@ Game::Game(const Options& options, const std::filesystem::path& program,
         registry_);
     engine_->set_deterministic(options.headless);
     engine_->services().put(input_);
+    if (!assets_.empty()) config_ = load_game_config(assets_ / "config.json", log_);
+    engine_->services().put(config_.links);
+    ads_ = std::make_unique<TestAdNetwork>(*engine_, log_, config_.ads, device_.memory_mb(),
+                                           data_dir_ / kConsentFileName,
+                                           consent_script(options.consent));
+    ads_->set_deterministic(options.headless);
+    engine_->services().put<AdService>(*ads_);
     if (!options.headless) device_.set_url_opener(open_url_with_desktop);
 }
 

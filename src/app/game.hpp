@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "app/config.hpp"
 #include "app/options.hpp"
 #include "engine/audio.hpp"
 #include "engine/component.hpp"
@@ -30,9 +31,13 @@ std::filesystem::path find_assets(const std::string& given, const std::filesyste
 // runs; the windowed platform swaps in its audio backend and URL opener.
 class Game {
   public:
+    // Makes the audio device; nullptr (no device) falls back to silent audio.
+    using AudioFactory = std::function<std::unique_ptr<AudioBackend>(Log&)>;
+
     // `more_components` registers classes beyond the game's own (tests and tools).
     Game(const Options& options, const std::filesystem::path& program,
-         const std::function<void(ComponentRegistry&)>& more_components = {});
+         const std::function<void(ComponentRegistry&)>& more_components = {},
+         const AudioFactory& make_audio = {});
 
     Engine& engine() { return *engine_; }
     Log& log() { return log_; }
@@ -42,6 +47,9 @@ class Game {
     Input& input() { return input_; }
     const std::filesystem::path& data_dir() const { return data_dir_; }
     const std::filesystem::path& assets_dir() const { return assets_; }
+    // The ad network for the life of the process (also in the engine's services as AdService).
+    TestAdNetwork& ad_network() { return *ads_; }
+    const GameConfig& config() const { return config_; }
 
     // Opens --scene, or the first scene of the build list. False if it cannot be loaded.
     bool open_first_scene();
@@ -58,6 +66,9 @@ class Game {
     std::unique_ptr<PhysicsBackend> physics_;
     Input input_;
     ComponentRegistry registry_;
+    // Declared before the engine so they outlive every scene that may still call them.
+    GameConfig config_;
+    std::unique_ptr<TestAdNetwork> ads_;
     std::unique_ptr<Engine> engine_;
 };
 

@@ -2,9 +2,14 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/ads_console.hpp"
 #include "app/game.hpp"
 #include "app/options.hpp"
 #include "app/qa_console.hpp"
+#include "app/vehicle_console.hpp"
+#if HAULROAD_WINDOWED
+#include "platform/windowed_app.hpp"
+#endif
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -19,15 +24,21 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!options.headless) {
-        // The window and renderer are not part of this build yet: run the same game headless.
-        std::fprintf(
-            stderr, "haulroad: no window in this build yet; running headless (console on stdin)\n");
+#if HAULROAD_WINDOWED
+        return hr::run_windowed(options, argv[0]);
+#else
+        // Built without the window and renderer: run the same game headless.
+        std::fprintf(stderr,
+                     "haulroad: built without a window; running headless (console on stdin)\n");
+#endif
     }
 
     hr::Game game(options, argv[0]);
     if (!game.open_first_scene()) return 1;
 
     hr::QaConsole console(game, std::cout);
+    hr::add_ads_console(console, game.ad_network());
+    hr::add_vehicle_console(console, game);
     if (!options.script.empty()) {
         std::ifstream in(options.script);
         if (!in) {

@@ -14,7 +14,9 @@ bool parse_number(const std::string& s, T& out) {
 
 const char* usage_text() {
     return "usage: haulroad [--headless] [--script FILE] [--scene NAME] [--data-dir DIR]\n"
-           "                [--device-memory MB] [--seed N] [--assets DIR]\n";
+           "                [--device-memory MB] [--seed N] [--assets DIR]\n"
+           "                [--consent ok|decline|update-error|form-error]\n"
+           "                [--fullscreen] [--size WxH] [--frames N] [--screenshot FILE]\n";
 }
 
 ParsedOptions parse_options(const std::vector<std::string>& args) {
@@ -60,6 +62,14 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
                 r.error = "--device-memory needs a whole number of megabytes";
                 return r;
             }
+        } else if (a == "--consent") {
+            auto v = value();
+            if (!v) return r;
+            if (*v != "ok" && *v != "decline" && *v != "update-error" && *v != "form-error") {
+                r.error = "--consent needs ok, decline, update-error or form-error";
+                return r;
+            }
+            o.consent = *v;
         } else if (a == "--seed") {
             auto v = value();
             if (!v) return r;
@@ -68,11 +78,37 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
                 return r;
             }
             o.seed_given = true;
+        } else if (a == "--fullscreen") {
+            o.fullscreen = true;
+        } else if (a == "--screenshot") {
+            if (auto v = value())
+                o.screenshot = *v;
+            else
+                return r;
+        } else if (a == "--frames") {
+            auto v = value();
+            if (!v) return r;
+            if (!parse_number(*v, o.frames) || o.frames < 1) {
+                r.error = "--frames needs a whole number of frames, at least 1";
+                return r;
+            }
+        } else if (a == "--size") {
+            auto v = value();
+            if (!v) return r;
+            const std::size_t x = v->find('x');
+            if (x == std::string::npos || !parse_number(v->substr(0, x), o.width) ||
+                !parse_number(v->substr(x + 1), o.height) || o.width < 320 || o.height < 180 ||
+                o.width > 16384 || o.height > 16384) {
+                r.error = "--size needs WIDTHxHEIGHT in pixels, at least 320x180";
+                return r;
+            }
         } else {
             r.error = "unknown option '" + a + "'";
             return r;
         }
     }
+    // A screenshot without a frame count is taken of the first frame.
+    if (!o.screenshot.empty() && o.frames == 0) o.frames = 1;
     return r;
 }
 

@@ -16,8 +16,17 @@ struct Options {
     int device_memory_mb = -1;  ///< --device-memory MB: pretend the device has this much memory
     std::uint64_t seed = 0;     ///< --seed N: random draws (a fixed default keeps runs repeatable)
     bool seed_given = false;
+    std::string
+        consent;         ///< --consent ok|decline|update-error|form-error: scripts the consent form
     std::string assets;  ///< --assets DIR: where assets/ is, found next to the program if unset
     bool help = false;
+    // Windowed runs.
+    std::string screenshot;  ///< --screenshot FILE: save a PNG of the window after --frames
+    int frames = 0;          ///< --frames N: quit after N frames (0: run until closed), unattended:
+                             ///< such a run does not pause when its window loses the focus
+    bool fullscreen = false;  ///< --fullscreen: start fullscreen (F11 toggles)
+    int width = 1280;         ///< --size WxH: the window's size
+    int height = 720;
 };
 
 struct ParsedOptions {

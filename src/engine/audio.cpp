@@ -1,6 +1,7 @@
 #include "engine/audio.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/context.hpp"
 #include "engine/scene.hpp"
@@ -25,7 +26,13 @@ void AudioSource::play() {
     auto& audio = ctx().audio;
     if (voice_ >= 0) audio.stop(voice_);
     voice_ = audio.play(*clip, std::clamp(volume, 0.0f, 1.0f), loop);
+    if (voice_ >= 0 && pitch_ != 1.0f) audio.set_pitch(voice_, pitch_);
     ++play_count_;
+}
+
+void AudioSource::set_pitch(float rate) {
+    pitch_ = std::isfinite(rate) ? std::clamp(rate, 0.25f, 4.0f) : 1.0f;
+    if (voice_ >= 0) ctx().audio.set_pitch(voice_, pitch_);
 }
 
 void AudioSource::stop() {

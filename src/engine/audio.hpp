@@ -25,6 +25,10 @@ class AudioSource : public Component {
     void stop();
     bool playing() const;
     int play_count() const { return play_count_; }
+    // Playback rate, 1 = as recorded, 2 = an octave up (the engine loop follows the engine's
+    // speed with it). Applies at once to a playing loop and to later plays; clamped to 0.25..4.
+    void set_pitch(float rate);
+    float pitch() const { return pitch_; }
 
     void start() override;
     void on_hidden() override { stop(); }
@@ -33,6 +37,7 @@ class AudioSource : public Component {
   private:
     int voice_ = -1;
     int play_count_ = 0;
+    float pitch_ = 1.0f;
 };
 
 // What the engine needs from an audio device. The master volume outlives scene loads.
@@ -47,6 +52,12 @@ class AudioBackend {
     virtual float master_volume() const = 0;
     // The app goes to the background or comes back.
     virtual void set_paused(bool paused) = 0;
+    // Playback rate of a playing voice (1 = as recorded). Only looping voices follow it; a device
+    // without pitch control ignores it.
+    virtual void set_pitch(int voice, float rate) {
+        (void)voice;
+        (void)rate;
+    }
 };
 
 // No audio device: keeps the master volume and which voices would be playing. Headless runs and

@@ -15,7 +15,9 @@ void RigidBody::reflect(Reflect<RigidBody>& r) {
         .field("angular_drag", &RigidBody::angular_drag)
         .field("kinematic", &RigidBody::kinematic)
         .field("size", &RigidBody::size)
-        .field("center", &RigidBody::center);
+        .field("center", &RigidBody::center)
+        .field("center_of_mass", &RigidBody::center_of_mass)
+        .field("friction", &RigidBody::friction);
 }
 
 void RigidBody::on_shown() {

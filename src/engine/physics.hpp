@@ -11,11 +11,13 @@ namespace hr {
 
 class SceneObject;
 class PhysicsBackend;
+class Terrain;
 
 // A rigid body on its object. Its properties are the game's handles on physics: drag, the
 // kinematic switch (a kinematic body is moved only by its transform, never by forces) and
 // impulses in world coordinates. The body follows its object's transform while kinematic and
-// drives it otherwise.
+// drives it otherwise; a dynamic body whose object is moved by code (a teleport) is put there at
+// rest. A mass of 0 makes a static body (ground, cones, ramps).
 class RigidBody : public Component {
   public:
     float mass = 1.0f;           ///< kg
@@ -24,6 +26,9 @@ class RigidBody : public Component {
     bool kinematic = false;
     glm::vec3 size{1.0f, 1.0f, 1.0f};  ///< collision box, full extents in m
     glm::vec3 center{0.0f};            ///< box centre relative to the object, m
+    /// Centre of mass relative to the object, m. Put it low on vehicles so they do not roll over.
+    glm::vec3 center_of_mass{0.0f};
+    float friction = 0.8f;  ///< Coulomb friction coefficient of the box
 
     static void reflect(Reflect<RigidBody>& r);
 
@@ -94,6 +99,10 @@ class PhysicsBackend {
     virtual glm::vec3 velocity(const RigidBody& body) const = 0;
     virtual void add_trigger(TriggerVolume& volume) = 0;
     virtual void remove_trigger(TriggerVolume& volume) = 0;
+    // Static ground from a terrain's heights, while the terrain is shown. Backends without
+    // dynamics ignore it.
+    virtual void add_terrain(const Terrain&) {}
+    virtual void remove_terrain(const Terrain&) {}
     // One fixed step of `dt_seconds`; appends the trigger edges it found.
     virtual void step(double dt_seconds, std::vector<TriggerEvent>& events) = 0;
     // Steps per second of game time.

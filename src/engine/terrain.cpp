@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "engine/context.hpp"
 #include "engine/scene_object.hpp"
 
 namespace hr {
@@ -44,6 +45,20 @@ void Terrain::reflect(Reflect<Terrain>& r) {
     r.field("shoulder", &Terrain::shoulder);
     r.field("roads", &Terrain::roads);
     r.field("material", &Terrain::material).optional();
+}
+
+void Terrain::on_shown() {
+    backend_ = &ctx().physics;
+    backend_->add_terrain(*this);
+}
+
+void Terrain::on_hidden() {
+    if (backend_) backend_->remove_terrain(*this);
+    backend_ = nullptr;
+}
+
+Terrain::~Terrain() {
+    if (backend_) backend_->remove_terrain(*this);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/component.hpp"
+#include "engine/physics.hpp"
 #include "engine/resources.hpp"
 
 namespace hr {
@@ -44,6 +45,9 @@ class Terrain : public Component {
     Material* material = nullptr;
 
     static void reflect(Reflect<Terrain>& r);
+    void on_shown() override;   // the ground joins the physics world
+    void on_hidden() override;  // and leaves it
+    ~Terrain() override;
 
     // Heights row by row (z outer, x inner), in metres relative to the object; computed on first
     // use from the fields and the roads.
@@ -60,6 +64,7 @@ class Terrain : public Component {
   private:
     float raw_height(float local_x, float local_z) const;
     mutable std::vector<float> heights_;
+    PhysicsBackend* backend_ = nullptr;
 };
 
 }  // namespace hr

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "state/progress.hpp"
+
+namespace hr {
+
+// What a consent step reports when it fails. Only logged: the game goes on either way.
+struct ConsentError {
+    int code = 0;
+    std::string message;
+};
+
+// The request that goes with a consent-information update.
+struct ConsentRequestParameters {
+    bool tag_for_under_age_of_consent = false;
+    // Debug settings: a forced test geography and the devices that count as test devices.
+    bool debug_geography_eea = false;
+    std::vector<std::string> test_device_ids;
+};
+
+// The user's consent to advertising. Completions run once each, on the main thread.
+class ConsentFacility {
+  public:
+    using Completion = std::function<void(const std::optional<ConsentError>& error)>;
+    virtual ~ConsentFacility() = default;
+
+    virtual void request_consent_info_update(const ConsentRequestParameters& params,
+                                             Completion done) = 0;
+    // Shows the consent form when no decision is stored yet; completes once the facility is done.
+    virtual void load_and_show_consent_form_if_required(Completion done) = 0;
+    virtual bool can_request_ads() const = 0;
+    // Shows the form again so the user can change the decision (the settings panel offers it).
+    virtual void show_privacy_options_form(Completion done) = 0;
+};
+
+// The ad service the game calls: one instance for the life of the process, found in the
+// context's services. Every operation returns at once and reports nothing; any show may show
+// nothing (none ready, ads off on the device, a placement rule). Earned rewards reach the game
+// only through the reward-earned handler and the done flags this class holds.
+class AdService : public AdServiceFlags {
+  public:
+    virtual ~AdService() = default;
+
+    // Starts the service; when its start-up ends (at once when ads are off on the device) it
+    // loads, in the background, the scene after the one that was active when this was called.
+    virtual void initialize() = 0;
+    virtual void show_app_open_ad() = 0;
+    virtual void show_top_left_banner() = 0;
+    virtual void show_top_right_banner() = 0;
+    virtual void hide_top_left_banner() = 0;
+    virtual void hide_top_right_banner() = 0;
+    virtual void show_interstitial() = 0;
+    virtual void show_rewarded_video() = 0;
+
+    virtual ConsentFacility& consent() = 0;
+};
+
+}  // namespace hr

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <map>
+#include <set>
+
+#include "engine/input.hpp"
+#include "render/ui_layout.hpp"
+
+namespace hr {
+
+class Engine;
+class Scene;
+class SceneObject;
+
+// Reads (-1..1) from a gamepad axis with a dead zone: small offsets of a worn stick read as 0,
+// and the rest of the travel is stretched back to the full range.
+float apply_dead_zone(float value, float dead_zone);
+inline constexpr float kStickDeadZone = 0.15f;
+inline constexpr float kTriggerDeadZone = 0.05f;
+
+// An accelerometer reading (SDL's device frame: +x to the right of the screen held in portrait,
+// +y to its top, +z out of the screen; at rest it reads 9.81 m/s^2 pointing away from the
+// ground) turned into the landscape frame the game uses: +x to the right of the screen as the
+// player holds it sideways, +y up the screen, +z out of it. SDL's axes do not turn with the
+// screen, so the orientation picks the turn.
+glm::vec3 landscape_tilt(glm::vec3 device, SDL_DisplayOrientation orientation);
+
+// The reading a landscape device would give when turned like a steering wheel by `steering`
+// (-1..1, a full lock being 35 degrees) and held tilted back 30 degrees: how tilt steering is
+// tried on a desktop without an accelerometer.
+glm::vec3 emulated_tilt(float steering);
+
+// Turns SDL events into the game's per-frame Input and into button presses:
+// - fingers (each one on its own, so the gas pedal stays held while another finger turns the
+//   wheel) and the mouse (finger id -1) become touches in reference pixels; a press that lands
+//   on a shown button holds it (Widget::held) and presses it when released over it; a press on
+//   free screen area drags the view;
+// - arrows/WASD, space (brake) and a gamepad (right trigger gas, left trigger brake, left stick
+//   steering) fill the driving input; C and the gamepad's Y change the camera, H hitches;
+// - in menus (no camera shown, or the overlay shows buttons), arrows and the d-pad move a focus
+//   between buttons and Enter, space or the gamepad's A press the focused one.
+// Presses go through the scene's own press path, overlay first, on the main thread, before the
+// frame's updates.
+class InputRouter {
+  public:
+    explicit InputRouter(Input& input) : input_(&input) {}
+    ~InputRouter();
+    InputRouter(const InputRouter&) = delete;
+    InputRouter& operator=(const InputRouter&) = delete;
+
+    // Where the layout sits in the window (drawable pixels) and how many drawable pixels one
+    // window coordinate (mouse events) is: more than 1 on HiDPI screens.
+    void set_view(const UiView& view, float pixels_per_point, glm::vec2 window_points);
+
+    // Opens the first accelerometer, if the device has one (phones); otherwise tilt is emulated.
+    void open_sensors();
+    bool has_accelerometer() const { return accelerometer_ != nullptr; }
+
+    // Call once per frame before the events of the frame.
+    void begin_frame(Engine& engine);
+    void handle(const SDL_Event& event, Engine& engine);
+    // Call after the events, before engine.frame(): fills the drive, tilt and held buttons.
+    void finish_frame(Engine& engine);
+
+    // True once when F11 was pressed since the last call.
+    bool take_fullscreen_toggle();
+    // The menu focus, for drawing it; shown once the keyboard or gamepad moved or used it.
+    SceneObject* focused() const { return focused_; }
+    bool show_focus() const { return show_focus_; }
+
+  private:
+    struct Pointer {
+        glm::vec2 ref{0.0f};
+        SceneObject* button = nullptr;  // pressed down on this button, or null: a view drag
+        bool overlay = false;           // the button is the overlay's (it outlives scene loads)
+        bool inert = false;             // its button's scene was unloaded under it
+    };
+    glm::vec2 finger_to_ref(float nx, float ny) const;
+    glm::vec2 mouse_to_ref(int x, int y) const;
+    void pointer_down(std::int64_t id, glm::vec2 ref, Engine& engine);
+    void pointer_move(std::int64_t id, glm::vec2 ref);
+    void pointer_up(std::int64_t id, glm::vec2 ref, Engine& engine);
+    void key(SDL_Scancode code, bool down, Engine& engine);
+    bool in_menu(Engine& engine) const;
+    Scene* focus_scene(Engine& engine) const;
+    void confirm(Engine& engine);
+    void move_focus_by(glm::vec2 dir, Engine& engine);
+
+    Input* input_;
+    UiView view_;
+    float pixels_per_point_ = 1.0f;
+    std::map<std::int64_t, Pointer> pointers_;
+    std::set<SDL_Scancode> keys_;
+    std::map<SDL_JoystickID, SDL_GameController*> pads_;
+    float pad_steer_ = 0.0f;
+    float pad_gas_ = 0.0f;
+    float pad_brake_ = 0.0f;
+    SDL_Sensor* accelerometer_ = nullptr;
+    const Scene* scene_ = nullptr;  // the active scene the pointers' buttons belong to
+    std::map<Widget*, bool> held_;  // held widgets, and whether they are the overlay's
+    SceneObject* focused_ = nullptr;
+    bool focused_overlay_ = false;
+    bool show_focus_ = false;
+    bool fullscreen_toggle_ = false;
+};
+
+// Presses the button on `obj` through its scene's press path; a second shown button bound to the
+// same handler is called on its own target. True if a handler ran.
+bool press_button(SceneObject& obj);
+
+}  // namespace hr

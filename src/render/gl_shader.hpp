@@ -1,0 +1,36 @@
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <string>
+#include <vector>
+
+namespace hr {
+
+// Which shading language a program is compiled for: desktop OpenGL 3.3 core, or OpenGL ES 3.00
+// (phones). Every shader of the game is written once in the common subset of the two; only the
+// prelude (version line and default precision) differs. Desktop uses highp throughout: mediump
+// is slower on Mesa's software renderer.
+enum class GlslTarget { Desktop330, Es300 };
+
+std::string glsl_prelude(GlslTarget target);
+
+// One of the game's shader programs, as source text without the prelude.
+struct ShaderSource {
+    const char* name;
+    const char* vertex;
+    const char* fragment;
+};
+
+// Every program the renderer and the UI drawing use, so a test can compile them all for both
+// targets.
+const std::vector<ShaderSource>& game_shaders();
+const ShaderSource& game_shader(const char* name);
+
+// Compiles and links; 0 with `error` set (the driver's log, naming the program) on failure.
+GLuint build_program(const ShaderSource& source, GlslTarget target, std::string& error);
+
+// The target of the current context.
+GlslTarget current_glsl_target();
+
+}  // namespace hr

@@ -1,0 +1,422 @@
+#include "render/mesh_builder.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+#include <glm/gtc/matrix_inverse.hpp>
+
+namespace hr {
+namespace {
+
+constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
+
+std::uint32_t next_index(const MeshData& mesh) {
+    return static_cast<std::uint32_t>(mesh.vertices.size());
+}
+
+void add_triangle(MeshData& mesh, std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+    mesh.indices.insert(mesh.indices.end(), {a, b, c});
+}
+
+// One flat face of a box: `normal`, `right` and `up` are unit axes with right x up = normal, so
+// the corners below run counter-clockwise seen from outside. `half` holds the box's half edge
+// lengths.
+void add_box_face(MeshData& mesh, glm::vec3 normal, glm::vec3 right, glm::vec3 up, glm::vec3 half) {
+    const std::uint32_t base = next_index(mesh);
+    // (s, t) = corner along right and up; v is flipped so the image's top row sits at the top.
+    constexpr float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (const auto& c : corners) {
+        const float s = c[0];
+        const float t = c[1];
+        mesh.vertices.push_back(
+            {(normal + s * right + t * up) * half, normal, {(s + 1) * 0.5f, (1 - t) * 0.5f}});
+    }
+    add_triangle(mesh, base, base + 1, base + 2);
+    add_triangle(mesh, base, base + 2, base + 3);
+}
+
+// A point of a profile revolved about the X axis: x along the axis, rho its distance from it.
+struct ProfilePoint {
+    float x;
+    float rho;
+};
+
+// Surface of revolution about the X axis. Walking the profile from one point to the next, the
+// solid lies to the right-hand side in the (x, rho) plane (e.g. a cap from the axis outwards at
+// the +X end, then the side towards -X). Each profile segment is its own band with its own
+// normals, so bands meet at hard edges while each band is smooth around the axis. Points with
+// rho = 0 close the surface with a fan. Bands perpendicular to the axis (caps, sidewalls) get a
+// planar UV mapping centred on (0.5, 0.5); the others wrap u around the axis and run v along the
+// profile.
+MeshData lathe(const std::vector<ProfilePoint>& profile, int segments) {
+    MeshData mesh;
+    float max_rho = 0.0f;
+    float total_length = 0.0f;
+    for (std::size_t i = 0; i < profile.size(); ++i) {
+        max_rho = std::max(max_rho, profile[i].rho);
+        if (i + 1 < profile.size()) {
+            total_length +=
+                std::hypot(profile[i + 1].x - profile[i].x, profile[i + 1].rho - profile[i].rho);
+        }
+    }
+    std::vector<glm::vec2> ring(static_cast<std::size_t>(segments) + 1);
+    for (int j = 0; j <= segments; ++j) {
+        // The last column repeats the first exactly, so the seam has no crack.
+        const float theta = j == segments ? 0.0f : kTwoPi * static_cast<float>(j) / segments;
+        ring[static_cast<std::size_t>(j)] = {std::cos(theta), std::sin(theta)};
+    }
+
+    float along = 0.0f;
+    for (std::size_t i = 0; i + 1 < profile.size(); ++i) {
+        const ProfilePoint a = profile[i];
+        const ProfilePoint b = profile[i + 1];
+        const float dx = b.x - a.x;
+        const float drho = b.rho - a.rho;
+        const float length = std::hypot(dx, drho);
+        if (length <= 0.0f) continue;
+        // The profile's direction turned a quarter clockwise: the outward normal in (x, rho).
+        const float nx = drho / length;
+        const float nrho = -dx / length;
+        const bool planar = std::abs(dx) < 1e-6f * length;
+
+        const std::uint32_t base = next_index(mesh);
+        for (int j = 0; j <= segments; ++j) {
+            const glm::vec2 cs = ring[static_cast<std::size_t>(j)];
+            const float u = static_cast<float>(j) / segments;
+            for (int end = 0; end < 2; ++end) {
+                const ProfilePoint& p = end == 0 ? a : b;
+                const float v = (along + (end == 0 ? 0.0f : length)) / total_length;
+                const glm::vec2 uv = planar ? glm::vec2{0.5f + 0.5f * p.rho / max_rho * cs.x,
+                                                        0.5f - 0.5f * p.rho / max_rho * cs.y}
+                                            : glm::vec2{u, v};
+                mesh.vertices.push_back(
+                    {{p.x, p.rho * cs.x, p.rho * cs.y}, {nx, nrho * cs.x, nrho * cs.y}, uv});
+            }
+        }
+        for (int j = 0; j < segments; ++j) {
+            const std::uint32_t a0 = base + 2 * static_cast<std::uint32_t>(j);
+            const std::uint32_t b0 = a0 + 1;
+            const std::uint32_t a1 = a0 + 2;
+            const std::uint32_t b1 = a0 + 3;
+            if (a.rho > 0.0f) add_triangle(mesh, a0, b1, a1);
+            if (b.rho > 0.0f) add_triangle(mesh, a0, b0, b1);
+        }
+        along += length;
+    }
+    return mesh;
+}
+
+// Moves a mesh built about the X axis onto `axis` by a proper rotation, so winding is kept.
+void rotate_from_x(MeshData& mesh, Axis axis) {
+    if (axis == Axis::X) return;
+    for (Vertex& v : mesh.vertices) {
+        for (glm::vec3* p : {&v.position, &v.normal}) {
+            const glm::vec3 q = *p;
+            // X to Y: a quarter turn about +Z. X to Z: a quarter turn about -Y.
+            *p = axis == Axis::Y ? glm::vec3{-q.y, q.x, q.z} : glm::vec3{-q.z, q.y, q.x};
+        }
+    }
+}
+
+void require(bool condition, const char* message) {
+    if (!condition) throw std::invalid_argument(message);
+}
+
+// dh/dx and dh/dz at a sample, by central differences inside the grid and one-sided ones on its
+// border, so a planar slope gets its exact normal everywhere.
+glm::vec3 heightfield_normal(const std::vector<float>& heights, int cols, int rows, float cell,
+                             int x, int z) {
+    auto h = [&](int xi, int zi) {
+        return heights[static_cast<std::size_t>(zi) * static_cast<std::size_t>(cols) +
+                       static_cast<std::size_t>(xi)];
+    };
+    const int xa = std::max(x - 1, 0);
+    const int xb = std::min(x + 1, cols - 1);
+    const int za = std::max(z - 1, 0);
+    const int zb = std::min(z + 1, rows - 1);
+    const float dhdx = (h(xb, z) - h(xa, z)) / (static_cast<float>(xb - xa) * cell);
+    const float dhdz = (h(x, zb) - h(x, za)) / (static_cast<float>(zb - za) * cell);
+    return glm::normalize(glm::vec3{-dhdx, 1.0f, -dhdz});
+}
+
+// Triangles over a (nx + 1) x (nz + 1) grid of vertices stored x-fastest from `base`, wound
+// counter-clockwise seen from +Y.
+void add_grid_triangles(MeshData& mesh, std::uint32_t base, int nx, int nz) {
+    const auto stride = static_cast<std::uint32_t>(nx + 1);
+    for (int j = 0; j < nz; ++j) {
+        for (int i = 0; i < nx; ++i) {
+            const std::uint32_t v00 =
+                base + static_cast<std::uint32_t>(j) * stride + static_cast<std::uint32_t>(i);
+            const std::uint32_t v10 = v00 + 1;       // +x
+            const std::uint32_t v01 = v00 + stride;  // +z
+            const std::uint32_t v11 = v01 + 1;
+            add_triangle(mesh, v00, v01, v10);
+            add_triangle(mesh, v10, v01, v11);
+        }
+    }
+}
+
+glm::vec3 catmull_rom_tangent(const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& p2,
+                              const glm::vec3& p3, float t) {
+    return 0.5f * ((p2 - p0) + 2.0f * t * (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) +
+                   3.0f * t * t * (-p0 + 3.0f * p1 - 3.0f * p2 + p3));
+}
+
+}  // namespace
+
+MeshData make_box(glm::vec3 size) {
+    require(size.x > 0 && size.y > 0 && size.z > 0, "make_box: sizes must be positive");
+    MeshData mesh;
+    const glm::vec3 half = size * 0.5f;
+    const glm::vec3 x{1, 0, 0};
+    const glm::vec3 y{0, 1, 0};
+    const glm::vec3 z{0, 0, 1};
+    add_box_face(mesh, x, -z, y, half);
+    add_box_face(mesh, -x, z, y, half);
+    add_box_face(mesh, y, x, -z, half);
+    add_box_face(mesh, -y, x, z, half);
+    add_box_face(mesh, z, x, y, half);
+    add_box_face(mesh, -z, -x, y, half);
+    return mesh;
+}
+
+MeshData make_cylinder(float radius, float length, int segments, Axis axis) {
+    require(radius > 0 && length > 0, "make_cylinder: radius and length must be positive");
+    require(segments >= 3, "make_cylinder: needs at least 3 segments");
+    const float h = length * 0.5f;
+    MeshData mesh = lathe({{h, 0}, {h, radius}, {-h, radius}, {-h, 0}}, segments);
+    rotate_from_x(mesh, axis);
+    return mesh;
+}
+
+MeshData make_wheel(float radius, float width, int segments) {
+    require(radius > 0 && width > 0, "make_wheel: radius and width must be positive");
+    require(segments >= 3, "make_wheel: needs at least 3 segments");
+    const float r = radius;
+    const float hw = width * 0.5f;
+    // Proportions of a truck wheel: the rim is ~60 % of the tyre's diameter and sits a quarter of
+    // the width into the tyre; the hub boss stands halfway back out of that recess.
+    const float rim = 0.62f * r;
+    const float inset = 0.25f * width;
+    const float boss_face = hw - 0.5f * inset;
+    const float hub_face = hw - inset;
+    const float shoulder_x = 0.8f * hw;
+    const float shoulder_rho = 0.9f * r;
+    return lathe(
+        {
+            {boss_face, 0.0f},
+            {boss_face, 0.2f * r},
+            {hub_face, 0.26f * r},
+            {hub_face, rim},
+            {hw, rim},
+            {hw, shoulder_rho},
+            {shoulder_x, r},
+            {-shoulder_x, r},
+            {-hw, shoulder_rho},
+            {-hw, rim},
+            {-hub_face, rim},
+            {-hub_face, 0.26f * r},
+            {-boss_face, 0.2f * r},
+            {-boss_face, 0.0f},
+        },
+        segments);
+}
+
+MeshData make_sphere(float radius, int segments) {
+    require(radius > 0, "make_sphere: radius must be positive");
+    require(segments >= 3, "make_sphere: needs at least 3 segments");
+    MeshData mesh;
+    const int rings = std::max(2, segments / 2);
+    for (int j = 0; j <= rings; ++j) {
+        const float v = static_cast<float>(j) / static_cast<float>(rings);
+        const float phi = v * std::numbers::pi_v<float>;
+        for (int i = 0; i <= segments; ++i) {
+            const float u = static_cast<float>(i) / static_cast<float>(segments);
+            // The last column repeats the first exactly, so the seam has no crack.
+            const float theta = i == segments ? 0.0f : kTwoPi * u;
+            const glm::vec3 n{std::sin(phi) * std::cos(theta), std::cos(phi),
+                              -std::sin(phi) * std::sin(theta)};
+            mesh.vertices.push_back({n * radius, n, {u, v}});
+        }
+    }
+    const auto stride = static_cast<std::uint32_t>(segments + 1);
+    for (int j = 0; j < rings; ++j) {
+        for (int i = 0; i < segments; ++i) {
+            const std::uint32_t a =
+                static_cast<std::uint32_t>(j) * stride + static_cast<std::uint32_t>(i);
+            const std::uint32_t b = a + stride;
+            // The poles' rings collapse to a point: skip the triangles that would be lines.
+            if (j > 0) add_triangle(mesh, a, b, a + 1);
+            if (j + 1 < rings) add_triangle(mesh, a + 1, b, b + 1);
+        }
+    }
+    return mesh;
+}
+
+MeshData make_cone(float radius, float height, int segments) {
+    require(radius > 0 && height > 0, "make_cone: radius and height must be positive");
+    require(segments >= 3, "make_cone: needs at least 3 segments");
+    const float h = height * 0.5f;
+    MeshData mesh = lathe({{h, 0}, {-h, radius}, {-h, 0}}, segments);
+    rotate_from_x(mesh, Axis::Y);
+    return mesh;
+}
+
+MeshData make_plane(float size_x, float size_z, int subdivisions) {
+    require(size_x > 0 && size_z > 0, "make_plane: sizes must be positive");
+    require(subdivisions >= 1, "make_plane: needs at least one subdivision");
+    MeshData mesh;
+    const int n = subdivisions;
+    const auto nf = static_cast<float>(n);
+    for (int j = 0; j <= n; ++j) {
+        for (int i = 0; i <= n; ++i) {
+            const float u = static_cast<float>(i) / nf;
+            const float v = static_cast<float>(j) / nf;
+            mesh.vertices.push_back(
+                {{(u - 0.5f) * size_x, 0.0f, (v - 0.5f) * size_z}, {0, 1, 0}, {u, v}});
+        }
+    }
+    add_grid_triangles(mesh, 0, n, n);
+    return mesh;
+}
+
+MeshData make_heightfield(const std::vector<float>& heights, int cols, int rows, float cell_size) {
+    return make_heightfield_chunk(heights, cols, rows, cell_size, 0, 0, cols - 1, rows - 1);
+}
+
+MeshData make_heightfield_chunk(const std::vector<float>& heights, int cols, int rows,
+                                float cell_size, int x0, int z0, int chunk_cols, int chunk_rows) {
+    require(cols >= 2 && rows >= 2, "make_heightfield: needs at least 2 x 2 samples");
+    require(heights.size() == static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows),
+            "make_heightfield: heights.size() must be cols * rows");
+    require(cell_size > 0, "make_heightfield: cell size must be positive");
+
+    // Clamp the cell rectangle to the grid's cols - 1 by rows - 1 cells.
+    const int xa = std::max(x0, 0);
+    const int za = std::max(z0, 0);
+    const int xb = std::min(x0 + chunk_cols, cols - 1);
+    const int zb = std::min(z0 + chunk_rows, rows - 1);
+    MeshData mesh;
+    if (xb <= xa || zb <= za) return mesh;
+
+    const float origin_x = -0.5f * static_cast<float>(cols - 1) * cell_size;
+    const float origin_z = -0.5f * static_cast<float>(rows - 1) * cell_size;
+    for (int z = za; z <= zb; ++z) {
+        for (int x = xa; x <= xb; ++x) {
+            const float h = heights[static_cast<std::size_t>(z) * static_cast<std::size_t>(cols) +
+                                    static_cast<std::size_t>(x)];
+            mesh.vertices.push_back({{origin_x + static_cast<float>(x) * cell_size, h,
+                                      origin_z + static_cast<float>(z) * cell_size},
+                                     heightfield_normal(heights, cols, rows, cell_size, x, z),
+                                     {static_cast<float>(x) / static_cast<float>(cols - 1),
+                                      static_cast<float>(z) / static_cast<float>(rows - 1)}});
+        }
+    }
+    add_grid_triangles(mesh, 0, xb - xa, zb - za);
+    return mesh;
+}
+
+glm::vec3 catmull_rom(const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& p2,
+                      const glm::vec3& p3, float t) {
+    const float t2 = t * t;
+    const float t3 = t2 * t;
+    return 0.5f * (2.0f * p1 + (p2 - p0) * t + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * t2 +
+                   (-p0 + 3.0f * p1 - 3.0f * p2 + p3) * t3);
+}
+
+MeshData make_road_ribbon(const std::vector<glm::vec3>& spline_points, float width,
+                          float uv_length_per_metre) {
+    require(width > 0, "make_road_ribbon: width must be positive");
+    MeshData mesh;
+    // Repeated points would give a zero tangent; the road does not need them.
+    std::vector<glm::vec3> pts;
+    for (const glm::vec3& p : spline_points) {
+        if (pts.empty() || glm::distance(pts.back(), p) > 1e-4f) pts.push_back(p);
+    }
+    if (pts.size() < 2) return mesh;
+
+    struct Sample {
+        glm::vec3 position;
+        glm::vec3 tangent;
+    };
+    std::vector<Sample> samples;
+    const std::size_t n = pts.size();
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        // The ends get mirrored phantom points, so the road leaves its first and last points
+        // heading straight at its neighbours.
+        const glm::vec3 p1 = pts[i];
+        const glm::vec3 p2 = pts[i + 1];
+        const glm::vec3 p0 = i > 0 ? pts[i - 1] : 2.0f * p1 - p2;
+        const glm::vec3 p3 = i + 2 < n ? pts[i + 2] : 2.0f * p2 - p1;
+        const int steps =
+            std::max(2, static_cast<int>(std::ceil(glm::distance(p1, p2) / kRoadSampleSpacing)));
+        const int last = i + 2 == n ? steps : steps - 1;
+        for (int k = 0; k <= last; ++k) {
+            const float t = static_cast<float>(k) / static_cast<float>(steps);
+            samples.push_back(
+                {catmull_rom(p0, p1, p2, p3, t), catmull_rom_tangent(p0, p1, p2, p3, t)});
+        }
+    }
+
+    const glm::vec3 up{0, 1, 0};
+    glm::vec3 right{1, 0, 0};
+    float distance = 0.0f;
+    for (std::size_t k = 0; k < samples.size(); ++k) {
+        const Sample& s = samples[k];
+        // Across the road stays level, whatever the slope along it.
+        const glm::vec3 side = glm::cross(s.tangent, up);
+        if (glm::length(side) > 1e-6f) right = glm::normalize(side);
+        const glm::vec3 normal = glm::normalize(glm::cross(right, s.tangent));
+        if (k > 0) distance += glm::distance(samples[k - 1].position, s.position);
+        const glm::vec3 centre = s.position + up * kRoadLift;
+        const float v = distance * uv_length_per_metre;
+        mesh.vertices.push_back({centre - right * (0.5f * width), normal, {0.0f, v}});
+        mesh.vertices.push_back({centre + right * (0.5f * width), normal, {1.0f, v}});
+    }
+    for (std::uint32_t k = 0; k + 1 < samples.size(); ++k) {
+        const std::uint32_t l0 = 2 * k;
+        const std::uint32_t r0 = l0 + 1;
+        const std::uint32_t l1 = l0 + 2;
+        const std::uint32_t r1 = l0 + 3;
+        add_triangle(mesh, l0, r0, l1);
+        add_triangle(mesh, r0, r1, l1);
+    }
+    return mesh;
+}
+
+void append(MeshData& mesh, const MeshData& part, const glm::mat4& transform) {
+    const glm::mat3 linear(transform);
+    const glm::mat3 normal_matrix = glm::inverseTranspose(linear);
+    const bool mirrored = glm::determinant(linear) < 0.0f;
+    const std::uint32_t base = next_index(mesh);
+    mesh.vertices.reserve(mesh.vertices.size() + part.vertices.size());
+    for (const Vertex& v : part.vertices) {
+        mesh.vertices.push_back({glm::vec3(transform * glm::vec4(v.position, 1.0f)),
+                                 glm::normalize(normal_matrix * v.normal), v.uv});
+    }
+    mesh.indices.reserve(mesh.indices.size() + part.indices.size());
+    for (std::size_t i = 0; i + 2 < part.indices.size(); i += 3) {
+        const std::uint32_t a = base + part.indices[i];
+        const std::uint32_t b = base + part.indices[i + 1];
+        const std::uint32_t c = base + part.indices[i + 2];
+        if (mirrored) {
+            add_triangle(mesh, a, c, b);
+        } else {
+            add_triangle(mesh, a, b, c);
+        }
+    }
+}
+
+Bounds bounds(const MeshData& mesh) {
+    if (mesh.vertices.empty()) return {};
+    Bounds b{mesh.vertices.front().position, mesh.vertices.front().position};
+    for (const Vertex& v : mesh.vertices) {
+        b.min = glm::min(b.min, v.position);
+        b.max = glm::max(b.max, v.position);
+    }
+    return b;
+}
+
+}  // namespace hr

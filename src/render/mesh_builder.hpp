@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace hr {
+
+// Geometry for every model in the game is built here on the CPU, then uploaded by the renderer.
+// Conventions (OpenGL): right-handed, +Y up, lengths in metres, front faces wound
+// counter-clockwise seen from outside. Texture coordinates follow the Image layout of
+// texture_gen.hpp: v = 0 is the image's first (top) row, so a face seen upright shows an image
+// upright.
+struct Vertex {
+    glm::vec3 position;
+    glm::vec3 normal;  // unit length
+    glm::vec2 uv;
+};
+
+struct MeshData {
+    std::vector<Vertex> vertices;
+    std::vector<std::uint32_t> indices;  // triangle list
+};
+
+struct Bounds {
+    glm::vec3 min{0.0f};
+    glm::vec3 max{0.0f};
+};
+
+enum class Axis { X, Y, Z };
+
+// A box of the given edge lengths centred on the origin; each face has its own four vertices so
+// the faces are flat-shaded, and each face maps the whole texture (0..1).
+MeshData make_box(glm::vec3 size);
+
+// A closed cylinder centred on the origin whose length runs along `axis`. The side is smooth
+// shaded, the caps flat. segments >= 3.
+MeshData make_cylinder(float radius, float length, int segments, Axis axis = Axis::Y);
+
+// A tyre turning about the X axis, centred on the origin: tread, rounded shoulders, sidewalls and
+// a rim recessed into each side with a raised hub boss, so it reads as a wheel even untextured.
+// Closed. segments >= 3.
+MeshData make_wheel(float radius, float width, int segments);
+
+// A UV sphere centred on the origin, smooth shaded, u around the Y axis and v from the top (0) to
+// the bottom (1). segments >= 3 around; half as many rings (at least 2).
+MeshData make_sphere(float radius, int segments);
+
+// A closed cone along Y centred on the origin: its base disc at y = -height / 2, its apex at
+// +height / 2. segments >= 3.
+MeshData make_cone(float radius, float height, int segments);
+
+// A flat, upward-facing grid in the XZ plane centred on the origin, subdivisions cells per side,
+// UVs 0..1 over the whole plane.
+MeshData make_plane(float size_x, float size_z, int subdivisions);
+
+// Terrain from a row-major grid of heights (metres): heights[z * cols + x], cols x rows samples
+// spaced cell_size apart, centred on the origin in XZ (sample x lies at
+// (x - (cols - 1) / 2) * cell_size). Normals are smooth, from the neighbouring samples of the whole
+// grid, so chunks built from the same grid meet without seams. UVs run 0..1 over the whole grid.
+MeshData make_heightfield(const std::vector<float>& heights, int cols, int rows, float cell_size);
+
+// The part of that terrain covering cells [x0, x0 + chunk_cols) x [z0, z0 + chunk_rows), clamped
+// to the grid (a chunk of cells, so it has chunk_cols + 1 by chunk_rows + 1 vertices). Tiling the
+// grid with chunks gives exactly the triangles of make_heightfield, so the renderer can cull each
+// chunk on its own. Returns an empty mesh when the rectangle lies outside the grid.
+MeshData make_heightfield_chunk(const std::vector<float>& heights, int cols, int rows,
+                                float cell_size, int x0, int z0, int chunk_cols, int chunk_rows);
+
+// A road surface following a Catmull-Rom spline through the points: `width` metres across, lifted
+// kRoadLift above the points so it does not fight the terrain for depth. u runs 0 (left edge,
+// looking along the road) to 1 (right edge); v is the distance along the road in metres times
+// uv_length_per_metre, so the texture repeats every 1 / uv_length_per_metre metres. Fewer than
+// two points give an empty mesh.
+MeshData make_road_ribbon(const std::vector<glm::vec3>& spline_points, float width,
+                          float uv_length_per_metre);
+
+// Height of the road surface above its spline, in metres.
+inline constexpr float kRoadLift = 0.05f;
+// The spline is sampled at most this many metres apart.
+inline constexpr float kRoadSampleSpacing = 1.0f;
+
+// The point at t in [0, 1] between p1 and p2 of a uniform Catmull-Rom spline.
+glm::vec3 catmull_rom(const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& p2,
+                      const glm::vec3& p3, float t);
+
+// Adds `part` to `mesh` with its positions moved by `transform` and its normals by the inverse
+// transpose. A mirroring transform (negative determinant) also reverses the winding, so the
+// merged faces still face outwards.
+void append(MeshData& mesh, const MeshData& part, const glm::mat4& transform);
+
+// Axis-aligned box around all vertices; zero-sized at the origin for an empty mesh.
+Bounds bounds(const MeshData& mesh);
+
+}  // namespace hr

@@ -1,0 +1,580 @@
+#include "render/renderer.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/camera.hpp"
+#include "engine/log.hpp"
+#include "engine/mesh.hpp"
+#include "engine/resources.hpp"
+#include "engine/scene.hpp"
+#include "engine/scene_object.hpp"
+#include "engine/terrain.hpp"
+#include "render/gl_shader.hpp"
+#include "render/lighting.hpp"
+#include "render/texture_recipe.hpp"
+
+namespace hr {
+
+float anisotropy_level(bool quality_allows, bool texture_asks, bool software_renderer,
+                       float driver_max) {
+    if (!quality_allows || !texture_asks || software_renderer || driver_max <= 1.0f) return 1.0f;
+    return std::min(driver_max, kAnisotropyCap);
+}
+
+glm::ivec2 scene_target_size(glm::ivec2 drawable, float resolution_factor) {
+    const float f =
+        std::isfinite(resolution_factor) ? std::clamp(resolution_factor, 0.25f, 1.0f) : 1.0f;
+    return {std::max(1, static_cast<int>(std::lround(static_cast<float>(drawable.x) * f))),
+            std::max(1, static_cast<int>(std::lround(static_cast<float>(drawable.y) * f)))};
+}
+
+Frustum Frustum::from(const glm::mat4& m) {
+    // Gribb-Hartmann: each plane is a sum or difference of the matrix's fourth row and another.
+    Frustum f{};
+    const glm::vec4 r0{m[0][0], m[1][0], m[2][0], m[3][0]};
+    const glm::vec4 r1{m[0][1], m[1][1], m[2][1], m[3][1]};
+    const glm::vec4 r2{m[0][2], m[1][2], m[2][2], m[3][2]};
+    const glm::vec4 r3{m[0][3], m[1][3], m[2][3], m[3][3]};
+    f.planes[0] = r3 + r0;
+    f.planes[1] = r3 - r0;
+    f.planes[2] = r3 + r1;
+    f.planes[3] = r3 - r1;
+    f.planes[4] = r3 + r2;
+    f.planes[5] = r3 - r2;
+    return f;
+}
+
+bool Frustum::intersects(const glm::vec3& lo, const glm::vec3& hi) const {
+    for (const glm::vec4& p : planes) {
+        // The box corner furthest along the plane's normal; if even it is outside, all are.
+        const glm::vec3 far{p.x >= 0 ? hi.x : lo.x, p.y >= 0 ? hi.y : lo.y, p.z >= 0 ? hi.z : lo.z};
+        if (p.x * far.x + p.y * far.y + p.z * far.z + p.w < 0.0f) return false;
+    }
+    return true;
+}
+
+namespace {
+
+glm::mat4 world_matrix(const SceneObject& o) {
+    return glm::translate(glm::mat4(1.0f), o.world_position()) * glm::mat4_cast(o.world_rotation());
+}
+
+// The box `b` moved by `m`, as an axis-aligned box again.
+Bounds transformed(const Bounds& b, const glm::mat4& m) {
+    Bounds out{glm::vec3(1e30f), glm::vec3(-1e30f)};
+    for (int i = 0; i < 8; ++i) {
+        const glm::vec3 corner{i & 1 ? b.max.x : b.min.x, i & 2 ? b.max.y : b.min.y,
+                               i & 4 ? b.max.z : b.min.z};
+        const glm::vec3 p = glm::vec3(m * glm::vec4(corner, 1.0f));
+        out.min = glm::min(out.min, p);
+        out.max = glm::max(out.max, p);
+    }
+    return out;
+}
+
+MeshData build_shape(const std::string& shape, const glm::vec3& size, int segments) {
+    const int n = segments >= 3 ? std::min(segments, 256) : 24;
+    const auto positive = [](float v) { return std::max(v, 0.001f); };
+    if (shape == "box") return make_box(glm::max(size, glm::vec3(0.001f)));
+    if (shape == "cylinder") return make_cylinder(positive(size.x) * 0.5f, positive(size.y), n);
+    if (shape == "wheel") return make_wheel(positive(size.x) * 0.5f, positive(size.y), n);
+    if (shape == "plane") return make_plane(positive(size.x), positive(size.z), 1);
+    if (shape == "sphere") return make_sphere(positive(size.x) * 0.5f, n);
+    if (shape == "cone") return make_cone(positive(size.x) * 0.5f, positive(size.y), n);
+    return {};
+}
+
+constexpr float kGrassTileM = 8.0f;      // terrain texture repeats every this many metres
+constexpr float kRoadTileM = 12.0f;      // one centre dash per this many metres
+constexpr float kShadowRadiusM = 40.0f;  // shadows are drawn this far around the camera's view
+
+}  // namespace
+
+Renderer::Renderer(Log& log) : log_(&log) {}
+
+Renderer::~Renderer() {
+    forget_scene_geometry();
+    for (auto& [key, mesh] : shapes_)
+        release(mesh);
+    forget_textures();
+    const GLuint programs[] = {lit_, depth_, sky_};
+    for (GLuint p : programs) {
+        if (p) glDeleteProgram(p);
+    }
+    if (white_) glDeleteTextures(1, &white_);
+    if (empty_vao_) glDeleteVertexArrays(1, &empty_vao_);
+    if (target_fbo_) glDeleteFramebuffers(1, &target_fbo_);
+    if (target_color_) glDeleteRenderbuffers(1, &target_color_);
+    if (target_depth_) glDeleteRenderbuffers(1, &target_depth_);
+    if (shadow_fbo_) glDeleteFramebuffers(1, &shadow_fbo_);
+    if (shadow_map_) glDeleteTextures(1, &shadow_map_);
+}
+
+bool Renderer::init() {
+    const GlslTarget target = current_glsl_target();
+    std::string error;
+    lit_ = build_program(game_shader("lit"), target, error);
+    if (lit_) depth_ = build_program(game_shader("depth"), target, error);
+    if (depth_) sky_ = build_program(game_shader("sky"), target, error);
+    if (!sky_) {
+        log_->error("renderer: " + error);
+        return false;
+    }
+    for (const char* name :
+         {"u_model", "u_view_proj", "u_light_view_proj", "u_uv_scale", "u_texture", "u_shadow_map",
+          "u_color", "u_sun_dir", "u_sun_color", "u_ambient", "u_camera", "u_fog_color",
+          "u_fog_range", "u_shadow_on"}) {
+        lit_uniforms_[name] = glGetUniformLocation(lit_, name);
+    }
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    software_ = renderer && (std::strstr(renderer, "llvmpipe") ||
+                             std::strstr(renderer, "softpipe") || std::strstr(renderer, "swrast"));
+    if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+        epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")) {
+        glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &max_anisotropy_);
+    }
+    glGenVertexArrays(1, &empty_vao_);
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &white_);
+    glBindTexture(GL_TEXTURE_2D, white_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    return true;
+}
+
+Renderer::GpuMesh Renderer::upload(const MeshData& data) {
+    GpuMesh m;
+    m.count = static_cast<GLsizei>(data.indices.size());
+    m.bounds = bounds(data);
+    glGenVertexArrays(1, &m.vao);
+    glGenBuffers(1, &m.vbo);
+    glGenBuffers(1, &m.ibo);
+    glBindVertexArray(m.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(Vertex)),
+                 data.vertices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t)),
+                 data.indices.data(), GL_STATIC_DRAW);
+    const auto stride = static_cast<GLsizei>(sizeof(Vertex));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(Vertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(Vertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(Vertex, uv)));
+    glBindVertexArray(0);
+    return m;
+}
+
+void Renderer::release(GpuMesh& m) {
+    if (m.vao) glDeleteVertexArrays(1, &m.vao);
+    if (m.vbo) glDeleteBuffers(1, &m.vbo);
+    if (m.ibo) glDeleteBuffers(1, &m.ibo);
+    m = GpuMesh{};
+}
+
+const Renderer::GpuMesh* Renderer::shape_mesh(const std::string& shape, const glm::vec3& size,
+                                              int segments) {
+    if (!is_mesh_shape(shape)) return nullptr;  // MeshRenderer logged it at start
+    const std::string key = shape + "/" + std::to_string(size.x) + "/" + std::to_string(size.y) +
+                            "/" + std::to_string(size.z) + "/" + std::to_string(segments);
+    auto it = shapes_.find(key);
+    if (it == shapes_.end())
+        it = shapes_.emplace(key, upload(build_shape(shape, size, segments))).first;
+    return &it->second;
+}
+
+const Renderer::TerrainGeometry& Renderer::terrain_geometry(const Terrain& terrain) {
+    auto it = terrains_.find(&terrain);
+    if (it != terrains_.end()) return it->second;
+    TerrainGeometry g;
+    const std::vector<float>& heights = terrain.heights();
+    const int n = terrain.resolution;
+    if (n >= 2 && heights.size() == static_cast<std::size_t>(n) * static_cast<std::size_t>(n)) {
+        for (int z0 = 0; z0 < n - 1; z0 += kTerrainChunkCells) {
+            for (int x0 = 0; x0 < n - 1; x0 += kTerrainChunkCells) {
+                MeshData chunk = make_heightfield_chunk(heights, n, n, terrain.spacing(), x0, z0,
+                                                        kTerrainChunkCells, kTerrainChunkCells);
+                if (!chunk.indices.empty()) g.chunks.push_back(upload(chunk));
+            }
+        }
+    }
+    g.uv_scale = glm::vec2(terrain.size / kGrassTileM);
+    return terrains_.emplace(&terrain, std::move(g)).first->second;
+}
+
+const Renderer::GpuMesh& Renderer::road_geometry(const Road& road) {
+    auto it = roads_.find(&road);
+    if (it != roads_.end()) return it->second;
+    MeshData ribbon;
+    if (road.width > 0.0f) ribbon = make_road_ribbon(road.points, road.width, 1.0f / kRoadTileM);
+    return roads_.emplace(&road, upload(ribbon)).first->second;
+}
+
+void Renderer::forget_scene_geometry() {
+    for (auto& [t, g] : terrains_) {
+        for (GpuMesh& m : g.chunks)
+            release(m);
+    }
+    terrains_.clear();
+    for (auto& [r, m] : roads_)
+        release(m);
+    roads_.clear();
+    textures_.clear();
+}
+
+GLuint Renderer::texture(const Texture* texture) {
+    if (!texture) return white_;
+    auto it = textures_.find(texture);
+    if (it != textures_.end()) return it->second.id;
+    // Recipes are shared across scenes (the title art, the paint of every truck).
+    const std::string key = texture->recipe.dump() + (texture->anisotropic ? "/a" : "");
+    auto shared = textures_by_recipe_.find(key);
+    if (shared != textures_by_recipe_.end()) {
+        textures_.emplace(texture, shared->second);
+        return shared->second.id;
+    }
+    if (!requested_.count(key) && key != making_key_)
+        requested_.emplace(key, Request{texture->recipe, texture->name, texture->anisotropic});
+    return white_;
+}
+
+void Renderer::finish_textures(bool wait) {
+    for (;;) {
+        if (!making_.valid()) {
+            if (requested_.empty()) return;
+            auto next = requested_.begin();
+            making_key_ = next->first;
+            const int limit = quality_.texture_limit;
+            making_ = std::async(std::launch::async, [r = std::move(next->second), limit] {
+                RecipeImage made = make_recipe_image(r.recipe);
+                MadeTexture out;
+                out.repeat = made.repeat;
+                out.anisotropic = r.anisotropic;
+                out.error = made.error;
+                out.name = r.name;
+                std::vector<Image> mips = mip_chain(made.image);
+                // The texture limit drops the largest levels: level `limit` of the full chain
+                // (the image itself being level 0) becomes the base; at least 1 x 1 is left.
+                const int skip = std::clamp(limit, 0, static_cast<int>(mips.size()));
+                if (skip == 0) out.levels.push_back(std::move(made.image));
+                for (auto i = static_cast<std::size_t>(std::max(skip - 1, 0)); i < mips.size(); ++i)
+                    out.levels.push_back(std::move(mips[i]));
+                return out;
+            });
+            requested_.erase(next);
+            if (!wait) return;
+        }
+        if (!wait && making_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+        upload_made(making_key_, making_.get());
+        making_key_.clear();
+    }
+}
+
+void Renderer::upload_made(const std::string& key, MadeTexture made) {
+    if (!made.error.empty()) log_->error("texture '" + made.name + "': " + made.error);
+    GpuTexture gpu;
+    gpu.size = {made.levels.front().width, made.levels.front().height};
+    glGenTextures(1, &gpu.id);
+    glBindTexture(GL_TEXTURE_2D, gpu.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (std::size_t l = 0; l < made.levels.size(); ++l) {
+        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(l), GL_RGBA8, made.levels[l].width,
+                     made.levels[l].height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     made.levels[l].rgba.data());
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL,
+                    static_cast<GLint>(made.levels.size() - 1));
+    // Trilinear filtering costs a software rasterizer twice the texel reads of bilinear
+    // filtering between mip levels; the difference shows little on a phone-sized screen.
+    const GLint min_filter = software_ ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min_filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    const GLint wrap = made.repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    const float aniso =
+        anisotropy_level(quality_.anisotropic, made.anisotropic, software_, max_anisotropy_);
+    if (aniso > 1.0f) glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, aniso);
+    textures_by_recipe_.emplace(key, gpu);
+}
+
+void Renderer::ensure_target(glm::ivec2 size) {
+    if (size == target_size_ && target_fbo_) return;
+    if (!target_fbo_) {
+        glGenFramebuffers(1, &target_fbo_);
+        glGenRenderbuffers(1, &target_color_);
+        glGenRenderbuffers(1, &target_depth_);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, target_color_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+    glBindRenderbuffer(GL_RENDERBUFFER, target_depth_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+    glBindFramebuffer(GL_FRAMEBUFFER, target_fbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target_color_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target_depth_);
+    target_size_ = size;
+}
+
+void Renderer::ensure_shadow_map() {
+    if (shadow_fbo_) return;
+    glGenTextures(1, &shadow_map_);
+    glBindTexture(GL_TEXTURE_2D, shadow_map_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0,
+                 GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadow_fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_map_, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+}
+
+void Renderer::set_quality(const QualitySettings& quality) {
+    const bool textures_change = quality.texture_limit != quality_.texture_limit ||
+                                 quality.anisotropic != quality_.anisotropic;
+    quality_ = quality;
+    if (textures_change) forget_textures();
+}
+
+void Renderer::forget_textures() {
+    if (making_.valid()) making_.wait();
+    making_ = {};
+    making_key_.clear();
+    requested_.clear();
+    for (auto& [key, tex] : textures_by_recipe_)
+        glDeleteTextures(1, &tex.id);
+    textures_by_recipe_.clear();
+    textures_.clear();
+}
+
+void Renderer::set_scene(const Scene* scene) {
+    if (scene == geometry_scene_) return;
+    forget_scene_geometry();
+    geometry_scene_ = scene;
+}
+
+void Renderer::draw(const Scene& scene, glm::ivec2 drawable, const glm::vec3& clear_color) {
+    set_scene(&scene);
+    stats_ = RenderStats{};
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, drawable.x, drawable.y);
+    glDisable(GL_SCISSOR_TEST);
+    // The UI drawing leaves blending on; opaque 3D drawing with it would read back every pixel.
+    glDisable(GL_BLEND);
+    glClearColor(clear_color.r, clear_color.g, clear_color.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    Camera* camera = active_camera(scene);
+    if (!camera || drawable.x <= 0 || drawable.y <= 0) return;
+
+    const glm::ivec2 target = scene_target_size(drawable, quality_.resolution_factor);
+    const bool offscreen = target != drawable;
+
+    // The view.
+    const SceneObject& eye = camera->object();
+    const glm::vec3 eye_pos = eye.world_position();
+    const glm::mat4 view = glm::inverse(world_matrix(eye));
+    const float aspect = static_cast<float>(drawable.x) / static_cast<float>(drawable.y);
+    const glm::mat4 proj = glm::perspective(glm::radians(std::clamp(camera->fov_deg, 1.0f, 170.0f)),
+                                            aspect, std::max(camera->near_m, 0.01f),
+                                            std::max(camera->far_m, camera->near_m + 0.1f));
+    const glm::mat4 view_proj = proj * view;
+    const Frustum frustum = Frustum::from(view_proj);
+
+    // The light and the sky.
+    const Light* light = active_light(scene);
+    const Sky* sky = active_sky(scene);
+    const Sky default_sky;
+    const Sky& s = sky ? *sky : default_sky;
+    glm::vec3 sun_dir = glm::normalize(glm::vec3(-0.4f, -0.8f, -0.45f));
+    glm::vec3 sun_color(1.0f, 0.97f, 0.9f);
+    glm::vec3 ambient(0.35f, 0.38f, 0.45f);
+    bool shadows = true;
+    if (light) {
+        sun_dir = glm::normalize(light->object().world_rotation() * glm::vec3(0, 0, -1));
+        sun_color = light->color * light->intensity;
+        ambient = light->ambient;
+        shadows = light->shadows;
+    }
+
+    // What to draw.
+    std::vector<DrawItem> items;
+    for (const auto& component : scene.components()) {
+        const SceneObject& o = component->object();
+        if (!o.shown()) continue;
+        if (auto* mr = dynamic_cast<const MeshRenderer*>(component.get())) {
+            if (const GpuMesh* m = shape_mesh(mr->shape, mr->size, mr->segments)) {
+                items.push_back(
+                    {m, world_matrix(o), mr->material, glm::vec2(1.0f), mr->casts_shadow, false});
+            }
+        } else if (auto* t = dynamic_cast<const Terrain*>(component.get())) {
+            const TerrainGeometry& g = terrain_geometry(*t);
+            for (const GpuMesh& chunk : g.chunks) {
+                items.push_back({&chunk, world_matrix(o), t->material, g.uv_scale, false, true});
+            }
+            stats_.terrain_chunks_total += static_cast<int>(g.chunks.size());
+        } else if (auto* r = dynamic_cast<const Road*>(component.get())) {
+            const GpuMesh& m = road_geometry(*r);
+            if (m.count > 0)
+                items.push_back({&m, glm::mat4(1.0f), r->material, glm::vec2(1.0f), false, false});
+        }
+    }
+
+    // Nearest first, so the depth test rejects hidden pixels before they are shaded.
+    std::sort(items.begin(), items.end(), [&eye_pos](const DrawItem& a, const DrawItem& b) {
+        const auto centre = [](const DrawItem& i) {
+            return glm::vec3(i.model *
+                             glm::vec4((i.mesh->bounds.min + i.mesh->bounds.max) * 0.5f, 1));
+        };
+        return glm::distance(centre(a), eye_pos) < glm::distance(centre(b), eye_pos);
+    });
+
+    // The shadow map: an orthographic view from the sun around what the camera looks at.
+    glm::mat4 light_view_proj(1.0f);
+    const bool any_caster =
+        std::any_of(items.begin(), items.end(), [](const DrawItem& i) { return i.casts_shadow; });
+    const bool shadow_on = shadows && any_caster;
+    if (shadow_on) {
+        ensure_shadow_map();
+        const glm::vec3 forward = glm::normalize(eye.world_rotation() * glm::vec3(0, 0, -1));
+        glm::vec3 focus = eye_pos + forward * (kShadowRadiusM * 0.6f);
+        // Snap the focus to whole shadow texels so the shadow edges do not crawl as the camera
+        // moves.
+        const float texel = 2.0f * kShadowRadiusM / static_cast<float>(kShadowMapSize);
+        const glm::vec3 up = std::abs(sun_dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+        glm::mat4 light_view = glm::lookAt(glm::vec3(0.0f), sun_dir, up);
+        glm::vec3 f_ls = glm::vec3(light_view * glm::vec4(focus, 1.0f));
+        f_ls = glm::floor(f_ls / texel) * texel;
+        focus = glm::vec3(glm::inverse(light_view) * glm::vec4(f_ls, 1.0f));
+        light_view = glm::lookAt(focus - sun_dir * 200.0f, focus, up);
+        const glm::mat4 light_proj = glm::ortho(-kShadowRadiusM, kShadowRadiusM, -kShadowRadiusM,
+                                                kShadowRadiusM, 1.0f, 400.0f);
+        light_view_proj = light_proj * light_view;
+        const Frustum light_frustum = Frustum::from(light_view_proj);
+
+        glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
+        glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glUseProgram(depth_);
+        const GLint model_loc = glGetUniformLocation(depth_, "u_model");
+        glUniformMatrix4fv(glGetUniformLocation(depth_, "u_light_view_proj"), 1, GL_FALSE,
+                           glm::value_ptr(light_view_proj));
+        for (const DrawItem& item : items) {
+            if (!item.casts_shadow) continue;
+            const Bounds b = transformed(item.mesh->bounds, item.model);
+            if (!light_frustum.intersects(b.min, b.max)) continue;
+            glUniformMatrix4fv(model_loc, 1, GL_FALSE, glm::value_ptr(item.model));
+            glBindVertexArray(item.mesh->vao);
+            glDrawElements(GL_TRIANGLES, item.mesh->count, GL_UNSIGNED_INT, nullptr);
+        }
+    }
+
+    // The colour pass.
+    if (offscreen) {
+        ensure_target(target);
+        glBindFramebuffer(GL_FRAMEBUFFER, target_fbo_);
+    } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    glViewport(0, 0, target.x, target.y);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glUseProgram(lit_);
+    auto u = [this](const char* name) { return lit_uniforms_[name]; };
+    glUniformMatrix4fv(u("u_view_proj"), 1, GL_FALSE, glm::value_ptr(view_proj));
+    glUniformMatrix4fv(u("u_light_view_proj"), 1, GL_FALSE, glm::value_ptr(light_view_proj));
+    glUniform3fv(u("u_sun_dir"), 1, glm::value_ptr(sun_dir));
+    glUniform3fv(u("u_sun_color"), 1, glm::value_ptr(sun_color));
+    glUniform3fv(u("u_ambient"), 1, glm::value_ptr(ambient));
+    glUniform3fv(u("u_camera"), 1, glm::value_ptr(eye_pos));
+    glUniform3fv(u("u_fog_color"), 1, glm::value_ptr(s.fog_color));
+    glUniform2f(u("u_fog_range"), s.fog_start_m, s.fog_end_m);
+    glUniform1f(u("u_shadow_on"), shadow_on ? 1.0f : 0.0f);
+    glUniform1i(u("u_texture"), 0);
+    glUniform1i(u("u_shadow_map"), 1);
+    glActiveTexture(GL_TEXTURE1);
+    // Without shadows the sampler still needs a depth texture bound; the shader ignores it.
+    glBindTexture(GL_TEXTURE_2D, shadow_on ? shadow_map_ : 0);
+    if (!shadow_on) {
+        ensure_shadow_map();
+        glBindTexture(GL_TEXTURE_2D, shadow_map_);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    draw_items(items, frustum);
+
+    // The sky last, at the far plane where nothing was drawn: its pixels are shaded once, not
+    // under every hill (a software rasterizer pays for each).
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glUseProgram(sky_);
+    glUniformMatrix4fv(glGetUniformLocation(sky_, "u_inverse_view_proj"), 1, GL_FALSE,
+                       glm::value_ptr(glm::inverse(proj * glm::mat4(glm::mat3(view)))));
+    glUniform3fv(glGetUniformLocation(sky_, "u_zenith"), 1, glm::value_ptr(s.zenith));
+    glUniform3fv(glGetUniformLocation(sky_, "u_horizon"), 1, glm::value_ptr(s.horizon));
+    glUniform3fv(glGetUniformLocation(sky_, "u_sun_dir"), 1, glm::value_ptr(sun_dir));
+    glUniform3fv(glGetUniformLocation(sky_, "u_sun_color"), 1, glm::value_ptr(sun_color));
+    glBindVertexArray(empty_vao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+
+    if (offscreen) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, target_fbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, target.x, target.y, 0, 0, drawable.x, drawable.y,
+                          GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    glViewport(0, 0, drawable.x, drawable.y);
+    glBindVertexArray(0);
+}
+
+void Renderer::draw_items(const std::vector<DrawItem>& items, const Frustum& frustum) {
+    const GLint model_loc = lit_uniforms_["u_model"];
+    const GLint color_loc = lit_uniforms_["u_color"];
+    const GLint uv_loc = lit_uniforms_["u_uv_scale"];
+    for (const DrawItem& item : items) {
+        const Bounds b = transformed(item.mesh->bounds, item.model);
+        if (!frustum.intersects(b.min, b.max)) continue;
+        if (item.terrain)
+            ++stats_.terrain_chunks_drawn;
+        else
+            ++stats_.meshes_drawn;
+        const glm::vec4 color =
+            item.material ? item.material->color : glm::vec4(0.8f, 0.8f, 0.8f, 1);
+        glUniformMatrix4fv(model_loc, 1, GL_FALSE, glm::value_ptr(item.model));
+        glUniform4fv(color_loc, 1, glm::value_ptr(color));
+        glUniform2fv(uv_loc, 1, glm::value_ptr(item.uv_scale));
+        glBindTexture(GL_TEXTURE_2D,
+                      texture(item.material ? item.material->main_texture : nullptr));
+        glBindVertexArray(item.mesh->vao);
+        glDrawElements(GL_TRIANGLES, item.mesh->count, GL_UNSIGNED_INT, nullptr);
+    }
+}
+
+}  // namespace hr

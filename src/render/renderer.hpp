@@ -1,0 +1,181 @@
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <future>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+#include "engine/device.hpp"
+#include "render/mesh_builder.hpp"
+#include "render/texture_gen.hpp"
+
+namespace hr {
+
+class Scene;
+class Log;
+struct Texture;
+struct Material;
+class Terrain;
+class Road;
+
+// How strong anisotropic filtering may be. Mesa's software rasterizers (llvmpipe, softpipe) stall
+// with it (desktop games drop to a few frames a second), so there it stays off whatever the
+// quality band asks; elsewhere it is capped at 4x, where its cost is small and the gain on roads
+// seen at a glancing angle is most of what 16x gives.
+float anisotropy_level(bool quality_allows, bool texture_asks, bool software_renderer,
+                       float driver_max);
+inline constexpr float kAnisotropyCap = 4.0f;
+
+// Size of the 3D render target for a window of `drawable` pixels and a resolution factor:
+// the factor times the window's own pixel density, clamped to 0.25..1, at least one pixel.
+glm::ivec2 scene_target_size(glm::ivec2 drawable, float resolution_factor);
+
+// Which chunks of a terrain grid are cells [x0, x0 + n) x [z0, z0 + n): the renderer draws and
+// culls terrain in such chunks, since Mesa's software renderer does vertex work on the main
+// thread and a whole 129 x 129 field costs far more than the part in view.
+inline constexpr int kTerrainChunkCells = 32;
+
+// A view frustum as six planes (normals inward), for culling boxes.
+struct Frustum {
+    glm::vec4 planes[6];
+    static Frustum from(const glm::mat4& view_proj);
+    bool intersects(const glm::vec3& box_min, const glm::vec3& box_max) const;
+};
+
+struct RenderStats {
+    int meshes_drawn = 0;
+    int terrain_chunks_drawn = 0;
+    int terrain_chunks_total = 0;
+};
+
+// The forward renderer: draws the active scene from its active camera (meshes, terrain in culled
+// chunks, roads, the sky, one sun with a shadow map for the objects that cast one, ambient light
+// and distance fog). Meshes and textures are built from the scene's recipes on first use and
+// kept: meshes and textures by recipe for the whole run, terrain and road geometry until the
+// active scene changes. Materials are read every frame, so a material whose main texture is
+// swapped at run time (the garage) shows the new one at once.
+class Renderer {
+  public:
+    explicit Renderer(Log& log);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Compiles the shaders; false (with the error logged) if the context cannot run them.
+    bool init();
+    // The quality settings of the run; a change of texture limit or anisotropy remakes the
+    // textures on their next use.
+    void set_quality(const QualitySettings& quality);
+    // The scene about to be drawn, once a frame before anything else: when it is a new one, the
+    // old one's terrain, roads and texture bindings are let go.
+    void set_scene(const Scene* scene);
+
+    // Draws `scene` into the bound default framebuffer of `drawable` pixels. With no shown camera
+    // it only clears to `clear_color` (menus draw their panels on top).
+    void draw(const Scene& scene, glm::ivec2 drawable, const glm::vec3& clear_color);
+
+    // The GL texture of a scene texture; a white texture for nullptr. Its pixels are made from
+    // the recipe on a worker thread on first use (white until they are ready, so the first frame
+    // is not held up), then kept. Recipes that are not understood log one error and draw white.
+    GLuint texture(const Texture* texture);
+    // Uploads the textures whose pixels are ready; once a frame. With `wait`, first waits for all
+    // that are being made (a screenshot shows the finished picture).
+    void finish_textures(bool wait);
+    bool textures_pending() const { return !requested_.empty() || making_.valid(); }
+
+    const RenderStats& stats() const { return stats_; }
+    bool software_renderer() const { return software_; }
+
+  private:
+    struct GpuMesh {
+        GLuint vao = 0;
+        GLuint vbo = 0;
+        GLuint ibo = 0;
+        GLsizei count = 0;
+        Bounds bounds;
+    };
+    struct GpuTexture {
+        GLuint id = 0;
+        glm::ivec2 size{1};
+    };
+    struct MadeTexture {
+        std::vector<Image> levels;  // the base level first, after the texture limit
+        bool repeat = true;
+        bool anisotropic = false;
+        std::string error;
+        std::string name;
+    };
+    struct TerrainGeometry {
+        std::vector<GpuMesh> chunks;
+        glm::vec2 uv_scale{1.0f};
+    };
+    struct DrawItem {
+        const GpuMesh* mesh;
+        glm::mat4 model;
+        const Material* material;
+        glm::vec2 uv_scale;
+        bool casts_shadow;
+        bool terrain;
+    };
+
+    GpuMesh upload(const MeshData& data);
+    void release(GpuMesh& mesh);
+    const GpuMesh* shape_mesh(const std::string& shape, const glm::vec3& size, int segments);
+    const TerrainGeometry& terrain_geometry(const Terrain& terrain);
+    const GpuMesh& road_geometry(const Road& road);
+    void forget_scene_geometry();
+    void forget_textures();
+    void upload_made(const std::string& key, MadeTexture made);
+    void ensure_target(glm::ivec2 size);
+    void ensure_shadow_map();
+    void draw_items(const std::vector<DrawItem>& items, const Frustum& frustum);
+
+    Log* log_;
+    QualitySettings quality_;
+    bool software_ = false;
+    float max_anisotropy_ = 1.0f;
+    GLuint lit_ = 0;
+    GLuint depth_ = 0;
+    GLuint sky_ = 0;
+    GLuint empty_vao_ = 0;
+    std::map<std::string, GLint> lit_uniforms_;
+    GLuint white_ = 0;
+
+    // The 3D target when the resolution factor is below 1.
+    GLuint target_fbo_ = 0;
+    GLuint target_color_ = 0;
+    GLuint target_depth_ = 0;
+    glm::ivec2 target_size_{0};
+
+    GLuint shadow_fbo_ = 0;
+    GLuint shadow_map_ = 0;
+    static constexpr int kShadowMapSize = 1024;
+
+    std::map<std::string, GpuMesh> shapes_;
+    std::unordered_map<std::string, GpuTexture> textures_by_recipe_;
+    // Textures asked for and not yet made: one is made at a time on a worker, started between
+    // frames, so the first frame and the main thread keep a core to themselves on a two-core
+    // phone.
+    struct Request {
+        nlohmann::json recipe;
+        std::string name;
+        bool anisotropic = false;
+    };
+    std::map<std::string, Request> requested_;
+    std::string making_key_;
+    std::future<MadeTexture> making_;
+    std::unordered_map<const Texture*, GpuTexture> textures_;
+    std::unordered_map<const Terrain*, TerrainGeometry> terrains_;
+    std::unordered_map<const Road*, GpuMesh> roads_;
+    const Scene* geometry_scene_ = nullptr;
+    RenderStats stats_;
+};
+
+}  // namespace hr

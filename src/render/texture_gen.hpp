@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace hr {
+
+// 8-bit RGBA pixels, rows top to bottom: rgba[(y * width + x) * 4 + channel]. Uploaded to GL
+// as is, row 0 lands at v = 0, which is how mesh_builder lays out its UVs. Colours passed to the
+// generators are display (sRGB) values in 0..1.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
+// The truck liveries the player can choose from. Each fills a whole 0..1 face: think of u as
+// front (0) to back (1) along the truck's side and v as top (0) to bottom (1).
+enum class PaintPattern {
+    Solid,     // clear-coated metallic: lighter at the top, a horizon reflection, fine flake
+    Stripes,   // a broad racing stripe with a pinstripe either side
+    Chevrons,  // a band of forward-pointing chevrons between two trim lines
+    Flames,    // hot-rod flames licking back from the front, outlined
+};
+inline constexpr PaintPattern kPaintPatterns[] = {PaintPattern::Solid, PaintPattern::Stripes,
+                                                  PaintPattern::Chevrons, PaintPattern::Flames};
+
+// A size x size truck paint texture in `base` colour with `accent` for the pattern.
+Image make_paint_texture(PaintPattern pattern, glm::vec3 base, glm::vec3 accent, int size);
+
+// Asphalt, u across the road and v along it: white edge lines near u = 0 and u = 1 and one
+// yellow centre dash per tile. Tiles seamlessly along v (and across, for the asphalt).
+Image make_road_texture(int size);
+
+// Tiling grass: noisy greens with a few drier patches.
+Image make_grass_texture(int size);
+
+// Smooth value noise in [0, 1] at p that repeats every `period` units in x and y.
+float tiled_value_noise(glm::vec2 p, int period, std::uint32_t seed);
+
+// width x height samples (row-major) of fractal value noise in [0, 1] that tiles seamlessly:
+// `cells` lattice cells across the field for the coarsest octave, each further octave twice as
+// fine at half the amplitude. The same arguments always give the same field.
+std::vector<float> make_noise(int width, int height, int cells, int octaves, std::uint32_t seed);
+
+enum class FontWeight { Regular, Bold };
+
+// DejaVu Sans (from Debian's fonts-dejavu-core) in the usual font folders of the data
+// directories ($XDG_DATA_DIRS, else /usr/local/share and /usr/share); empty when not installed.
+// Bold falls back to the regular face when only that is there.
+std::filesystem::path find_default_font(FontWeight weight = FontWeight::Regular);
+
+// A road-sign style plate: `background` with a rounded frame and centred text in `text_colour`,
+// the text (UTF-8, '\n' starts a new line) scaled as large as fits inside the frame. Uses
+// font_path when given, else find_default_font(FontWeight::Bold). Throws std::runtime_error when
+// no font can be loaded.
+Image make_sign_texture(std::string_view text, glm::vec3 background, glm::vec3 text_colour,
+                        int width, int height, const std::filesystem::path& font_path = {});
+
+// Writes an 8-bit RGBA PNG; false when the file cannot be written.
+bool save_png(const Image& image, const std::filesystem::path& path);
+
+// Mip levels 1, 2, ... of `image` down to 1 x 1 (level 0, the image itself, is not repeated):
+// each level is the previous one halved (rounding down, at least 1) with a 2 x 2 box filter.
+std::vector<Image> mip_chain(const Image& image);
+
+}  // namespace hr

@@ -1,0 +1,103 @@
+#include "render/texture_recipe.hpp"
+
+#include <algorithm>
+
+namespace hr {
+
+namespace {
+
+constexpr int kMinSize = 8;
+constexpr int kMaxSize = 2048;
+
+int size_field(const nlohmann::json& recipe, const char* key, int fallback) {
+    auto it = recipe.find(key);
+    int v = fallback;
+    if (it != recipe.end() && it->is_number()) v = static_cast<int>(it->get<double>());
+    return std::clamp(v, kMinSize, kMaxSize);
+}
+
+glm::vec3 color_field(const nlohmann::json& recipe, const char* key, glm::vec3 fallback) {
+    auto it = recipe.find(key);
+    if (it == recipe.end() || !it->is_array() || it->size() < 3) return fallback;
+    glm::vec3 c = fallback;
+    for (int i = 0; i < 3; ++i) {
+        const auto& e = (*it)[static_cast<std::size_t>(i)];
+        if (e.is_number()) c[i] = std::clamp(e.get<float>(), 0.0f, 1.0f);
+    }
+    return c;
+}
+
+std::string text_field(const nlohmann::json& recipe, const char* key, const char* fallback) {
+    auto it = recipe.find(key);
+    return it != recipe.end() && it->is_string() ? it->get<std::string>() : std::string(fallback);
+}
+
+Image plain(glm::vec3 c, int size) {
+    Image img;
+    img.width = size;
+    img.height = size;
+    img.rgba.resize(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4);
+    for (std::size_t i = 0; i < img.rgba.size(); i += 4) {
+        img.rgba[i] = static_cast<std::uint8_t>(c.r * 255.0f + 0.5f);
+        img.rgba[i + 1] = static_cast<std::uint8_t>(c.g * 255.0f + 0.5f);
+        img.rgba[i + 2] = static_cast<std::uint8_t>(c.b * 255.0f + 0.5f);
+        img.rgba[i + 3] = 255;
+    }
+    return img;
+}
+
+RecipeImage failed(std::string why) {
+    return RecipeImage{plain(glm::vec3(1.0f), kMinSize), true, std::move(why)};
+}
+
+}  // namespace
+
+RecipeImage make_recipe_image(const nlohmann::json& recipe) {
+    if (!recipe.is_object()) return failed("a texture recipe must be an object");
+    const std::string kind = text_field(recipe, "kind", "");
+    try {
+        if (kind == "paint") {
+            const std::string pattern = text_field(recipe, "pattern", "solid");
+            PaintPattern p = PaintPattern::Solid;
+            if (pattern == "stripes")
+                p = PaintPattern::Stripes;
+            else if (pattern == "chevrons")
+                p = PaintPattern::Chevrons;
+            else if (pattern == "flames")
+                p = PaintPattern::Flames;
+            else if (pattern != "solid")
+                return failed("unknown paint pattern '" + pattern + "'");
+            const glm::vec3 base = color_field(recipe, "base", {0.8f, 0.1f, 0.1f});
+            const glm::vec3 accent = color_field(recipe, "accent", {1.0f, 1.0f, 1.0f});
+            return {make_paint_texture(p, base, accent, size_field(recipe, "size", 256)), true, {}};
+        }
+        if (kind == "road") return {make_road_texture(size_field(recipe, "size", 256)), true, {}};
+        if (kind == "grass") return {make_grass_texture(size_field(recipe, "size", 256)), true, {}};
+        if (kind == "solid") {
+            return {plain(color_field(recipe, "color", glm::vec3(1.0f)), kMinSize), true, {}};
+        }
+        if (kind == "sign") {
+            return {make_sign_texture(text_field(recipe, "text", ""),
+                                      color_field(recipe, "background", {0.0f, 0.42f, 0.24f}),
+                                      color_field(recipe, "color", {1.0f, 1.0f, 1.0f}),
+                                      size_field(recipe, "width", 512),
+                                      size_field(recipe, "height", 256)),
+                    false,
+                    {}};
+        }
+        if (kind == "title") {
+            return {make_sign_texture(text_field(recipe, "text", "HAUL ROAD"),
+                                      color_field(recipe, "background", {0.93f, 0.45f, 0.08f}),
+                                      color_field(recipe, "color", {1.0f, 0.98f, 0.92f}),
+                                      size_field(recipe, "width", 1024),
+                                      size_field(recipe, "height", 384)),
+                    false,
+                    {}};
+        }
+    } catch (const std::exception& e) {
+        return failed(e.what());
+    }
+    return failed("unknown texture kind '" + kind + "'");
+}
+
+}  // namespace hr

@@ -1,0 +1,256 @@
+#include "render/ui_draw.hpp"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "engine/log.hpp"
+#include "engine/scene.hpp"
+#include "engine/scene_object.hpp"
+#include "render/renderer.hpp"
+#include "render/texture_gen.hpp"
+
+namespace hr {
+
+namespace {
+
+// Captions are rasterised once at this size and scaled down; most text on a 1280x720 to 1920x1080
+// window is drawn at 20-60 px.
+constexpr float kFontAtlasPx = 64.0f;
+
+ImU32 rgba(glm::vec4 c, float alpha_scale = 1.0f) {
+    return ImGui::ColorConvertFloat4ToU32(
+        ImVec4(c.r, c.g, c.b, std::clamp(c.a * alpha_scale, 0.0f, 1.0f)));
+}
+
+glm::vec4 shade(glm::vec4 c, float k) {
+    return {std::clamp(c.r * k, 0.0f, 1.0f), std::clamp(c.g * k, 0.0f, 1.0f),
+            std::clamp(c.b * k, 0.0f, 1.0f), c.a};
+}
+
+glm::vec4 lighten(glm::vec4 c, float t) {
+    return {c.r + (1.0f - c.r) * t, c.g + (1.0f - c.g) * t, c.b + (1.0f - c.b) * t, c.a};
+}
+
+// A button left white (the widget's default colour) takes the colour of its style.
+glm::vec4 button_color(const Widget& w) {
+    if (w.color != glm::vec4(1.0f)) return w.color;
+    if (w.style == "primary") return {0.98f, 0.62f, 0.10f, 1.0f};
+    if (w.style == "back" || w.style == "danger") return {0.91f, 0.30f, 0.24f, 1.0f};
+    if (w.style == "secondary") return {0.35f, 0.42f, 0.52f, 1.0f};
+    return {0.16f, 0.56f, 0.87f, 1.0f};
+}
+
+ImVec2 iv(glm::vec2 v) {
+    return ImVec2(v.x, v.y);
+}
+
+// FNV-1a over the draw lists' bytes.
+std::uint64_t fingerprint(const ImDrawData& data) {
+    std::uint64_t h = 1469598103934665603ULL;
+    auto mix = [&h](const void* p, std::size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (std::size_t i = 0; i < n; ++i)
+            h = (h ^ b[i]) * 1099511628211ULL;
+    };
+    for (int n = 0; n < data.CmdListsCount; ++n) {
+        const ImDrawList* l = data.CmdLists[n];
+        mix(l->VtxBuffer.Data, static_cast<std::size_t>(l->VtxBuffer.Size) * sizeof(ImDrawVert));
+        mix(l->IdxBuffer.Data, static_cast<std::size_t>(l->IdxBuffer.Size) * sizeof(ImDrawIdx));
+        for (const ImDrawCmd& c : l->CmdBuffer) {
+            const ImTextureID id = c.GetTexID();
+            mix(&id, sizeof(id));
+        }
+    }
+    return h;
+}
+
+}  // namespace
+
+UiDrawer::UiDrawer(Renderer& renderer, Log& log) : renderer_(&renderer), log_(&log) {}
+
+UiDrawer::~UiDrawer() {
+    gl_.reset();
+    if (context_) ImGui::DestroyContext(context_);
+}
+
+bool UiDrawer::init() {
+    IMGUI_CHECKVERSION();
+    context_ = ImGui::CreateContext();
+    ImGui::SetCurrentContext(context_);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    // Latin-1 covers the game's texts; a smaller atlas builds faster at start-up.
+    static const ImWchar ranges[] = {0x0020, 0x00FF, 0x2013, 0x2026, 0};
+    ImFontConfig config;
+    config.OversampleH = 1;
+    config.OversampleV = 1;
+    const std::filesystem::path bold = find_default_font(FontWeight::Bold);
+    const std::filesystem::path regular = find_default_font(FontWeight::Regular);
+    if (!bold.empty())
+        bold_ = io.Fonts->AddFontFromFileTTF(bold.c_str(), kFontAtlasPx, &config, ranges);
+    if (!regular.empty())
+        regular_ = io.Fonts->AddFontFromFileTTF(regular.c_str(), kFontAtlasPx, &config, ranges);
+    if (!bold_ || !regular_) {
+        log_->error("ui: DejaVu Sans not found (install fonts-dejavu-core); using ImGui's font");
+        ImFont* fallback = io.Fonts->AddFontDefault();
+        if (!bold_) bold_ = fallback;
+        if (!regular_) regular_ = fallback;
+    }
+    gl_ = std::make_unique<ImGuiGl>();
+    std::string error;
+    if (!gl_->init(error)) {
+        log_->error("ui: " + error);
+        return false;
+    }
+    return true;
+}
+
+std::uint64_t UiDrawer::build(const Scene* active, const Scene& overlay, glm::ivec2 drawable,
+                              const UiInteraction& interaction) {
+    ImGui::SetCurrentContext(context_);
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(static_cast<float>(std::max(drawable.x, 1)),
+                            static_cast<float>(std::max(drawable.y, 1)));
+    io.DeltaTime = 1.0f / 60.0f;
+    ImGui::NewFrame();
+    ImDrawList& list = *ImGui::GetBackgroundDrawList();
+    const UiView view = letterbox(glm::vec2(drawable));
+    if (active) draw_scene(*active, list, view, interaction);
+    draw_scene(overlay, list, view, interaction);
+    ImGui::Render();
+    return fingerprint(*ImGui::GetDrawData());
+}
+
+void UiDrawer::render(glm::ivec2 drawable) {
+    ImGui::SetCurrentContext(context_);
+    gl_->draw(*ImGui::GetDrawData(), drawable.x, drawable.y);
+}
+
+void UiDrawer::draw_scene(const Scene& scene, ImDrawList& list, const UiView& view,
+                          const UiInteraction& interaction) {
+    for (const auto& obj : scene.objects()) {
+        if (obj->widget() && obj->shown()) draw_widget(*obj, list, view, interaction);
+    }
+}
+
+void UiDrawer::draw_widget(const SceneObject& obj, ImDrawList& list, const UiView& view,
+                           const UiInteraction& interaction) {
+    const Widget& w = *obj.widget();
+    const UiRect r = layout_rect(obj);
+    glm::vec2 lo = view.to_window(r.min);
+    glm::vec2 hi = view.to_window(r.min + r.size);
+    const float s = view.scale;
+    const bool top_level_stretch =
+        w.anchor == Anchor::Stretch && (!obj.parent() || !obj.parent()->widget());
+
+    auto draw_text = [&](ImFont* font, float size_ref, glm::vec2 a, glm::vec2 b, glm::vec4 color,
+                         bool shadow) {
+        if (w.text.empty()) return;
+        float px = std::max(size_ref * s, 4.0f);
+        ImVec2 extent = font->CalcTextSizeA(px, FLT_MAX, 0.0f, w.text.c_str());
+        // Captions shrink to fit their button rather than spill over its edges.
+        const float room = (b.x - a.x) * 0.92f;
+        if (w.kind == WidgetKind::Button && extent.x > room && extent.x > 0.0f) {
+            px *= room / extent.x;
+            extent = font->CalcTextSizeA(px, FLT_MAX, 0.0f, w.text.c_str());
+        }
+        const glm::vec2 at = (a + b) * 0.5f - glm::vec2(extent.x, extent.y) * 0.5f;
+        if (shadow) {
+            const float d = std::max(2.0f * s, 1.0f);
+            list.AddText(font, px, iv(at + glm::vec2(d, d)), rgba({0, 0, 0, 0.45f * color.a}),
+                         w.text.c_str());
+        }
+        list.AddText(font, px, iv(at), rgba(color), w.text.c_str());
+    };
+
+    auto draw_image = [&](glm::vec2 a, glm::vec2 b, glm::vec4 tint) {
+        const Texture* tex = obj.scene().find_texture(w.image);
+        if (!tex) return false;
+        const auto id =
+            reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(renderer_->texture(tex)));
+        const glm::vec2 c = (a + b) * 0.5f;
+        const glm::vec2 h = (b - a) * 0.5f;
+        const float rad = glm::radians(w.rotation_deg);
+        // Clockwise on screen, where y grows downwards.
+        const float cs = std::cos(rad);
+        const float sn = std::sin(rad);
+        auto turn = [&](glm::vec2 p) {
+            return iv(c + glm::vec2(p.x * cs - p.y * sn, p.x * sn + p.y * cs));
+        };
+        list.AddImageQuad(id, turn({-h.x, -h.y}), turn({h.x, -h.y}), turn({h.x, h.y}),
+                          turn({-h.x, h.y}), ImVec2(0, 0), ImVec2(1, 0), ImVec2(1, 1), ImVec2(0, 1),
+                          rgba(tint));
+        return true;
+    };
+
+    switch (w.kind) {
+        case WidgetKind::Panel: {
+            if (top_level_stretch) {
+                // A full-screen panel also fills the bars beside the letterboxed layout.
+                lo = glm::vec2(0.0f);
+                hi = view.window;
+            }
+            if (!w.image.empty() && draw_image(lo, hi, w.color)) break;
+            if (w.color.a <= 0.0f) break;
+            const float radius = top_level_stretch ? 0.0f : 28.0f * s;
+            if (!top_level_stretch) {
+                list.AddRectFilled(iv(lo + glm::vec2(0, 8 * s)), iv(hi + glm::vec2(0, 8 * s)),
+                                   rgba({0, 0, 0, 0.25f * w.color.a}), radius);
+            }
+            list.AddRectFilled(iv(lo), iv(hi), rgba(w.color), radius);
+            if (!top_level_stretch) {
+                list.AddRect(iv(lo), iv(hi), rgba(lighten(w.color, 0.25f)), radius, 0,
+                             std::max(3.0f * s, 1.0f));
+            }
+            break;
+        }
+        case WidgetKind::Button: {
+            const glm::vec4 base = button_color(w);
+            const float depth = 10.0f * s;
+            const float radius = std::min(hi.y - lo.y, hi.x - lo.x) * 0.3f;
+            const glm::vec2 sink = w.held ? glm::vec2(0, depth * 0.7f) : glm::vec2(0.0f);
+            // The raised edge below the face, then the face; a held button sinks onto its edge.
+            list.AddRectFilled(iv(lo + glm::vec2(0, depth)), iv(hi + glm::vec2(0, depth)),
+                               rgba(shade(base, 0.62f)), radius);
+            const glm::vec2 a = lo + sink;
+            const glm::vec2 b = hi + sink;
+            const glm::vec4 face = w.held ? shade(base, 0.9f) : base;
+            list.AddRectFilled(iv(a), iv(b), rgba(face), radius);
+            // A gloss over the upper half, as on glossy mobile buttons.
+            list.AddRectFilled(iv(a + glm::vec2(radius * 0.35f, 3 * s)),
+                               iv(glm::vec2(b.x - radius * 0.35f, (a.y + b.y) * 0.5f)),
+                               rgba({1, 1, 1, 0.16f * base.a}), radius * 0.8f);
+            if (interaction.show_focus && interaction.focused == &obj) {
+                const float t = std::max(5.0f * s, 2.0f);
+                list.AddRect(iv(a - glm::vec2(2 * t)), iv(b + glm::vec2(2 * t)),
+                             rgba({1, 1, 1, 0.95f}), radius + 2 * t, 0, t);
+            }
+            if (!w.image.empty()) {
+                const float side = (b.y - a.y) * 0.7f;
+                glm::vec2 c = (a + b) * 0.5f;
+                if (!w.text.empty()) c.x = a.x + radius * 0.4f + side * 0.5f + 8 * s;
+                draw_image(c - glm::vec2(side * 0.5f), c + glm::vec2(side * 0.5f), {1, 1, 1, 1});
+                if (!w.text.empty()) {
+                    draw_text(bold_, w.font_size, glm::vec2(c.x + side * 0.5f, a.y), b,
+                              {1, 1, 1, base.a}, true);
+                    break;
+                }
+            }
+            draw_text(bold_, w.font_size, a, b, {1, 1, 1, base.a}, true);
+            break;
+        }
+        case WidgetKind::Label:
+            draw_text(w.style == "regular" ? regular_ : bold_, w.font_size, lo, hi, w.color, true);
+            break;
+        case WidgetKind::Image:
+            draw_image(lo, hi, w.color);
+            break;
+    }
+}
+
+}  // namespace hr

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "app/ads_console.hpp"
+#include "app/game.hpp"
+#include "app/qa_console.hpp"
+#include "state/progress.hpp"
+
+namespace hr::test {
+
+struct TempDir {
+    std::filesystem::path path;
+    TempDir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "haulroad-fe-XXXXXX").string();
+        path = mkdtemp(tmpl.data());
+    }
+    ~TempDir() { std::filesystem::remove_all(path); }
+};
+
+// The real game on the real assets with a fresh data folder, driven through the QA console.
+struct GameRun {
+    TempDir dir;
+    std::ostringstream out;
+    std::unique_ptr<Game> game;
+    std::unique_ptr<QaConsole> console;
+
+    struct Setup {
+        std::string scene;                          // empty: from the consent gate
+        std::string consent = "ok";                 // --consent
+        int memory_mb = 8000;                       // --device-memory
+        std::function<void(SettingsStore&)> store;  // written before the first scene opens
+        int first_frames = 0;                       // run before the test looks
+    };
+    GameRun() : GameRun(Setup{}) {}
+    explicit GameRun(const Setup& s) {
+        reset_all_flags();
+        Options o;
+        o.headless = true;
+        o.assets = HR_ASSETS_DIR;
+        o.data_dir = dir.path.string();
+        o.scene = s.scene;
+        o.consent = s.consent;
+        o.device_memory_mb = s.memory_mb;
+        game = std::make_unique<Game>(o, "haulroad");
+        if (s.store) s.store(game->store());
+        if (!game->open_first_scene()) throw std::runtime_error("the first scene did not open");
+        console = std::make_unique<QaConsole>(*game, out);
+        add_ads_console(*console, game->ad_network());
+        if (s.first_frames > 0) frames(s.first_frames);
+    }
+    ~GameRun() { reset_all_flags(); }
+
+    // Runs the commands and returns the last line printed (a state, when the script ends in one).
+    nlohmann::json run(const std::string& script) {
+        out.str("");
+        std::istringstream in(script);
+        console->run(in);
+        std::istringstream lines(out.str());
+        std::string line, last;
+        while (std::getline(lines, line)) {
+            if (line.empty()) continue;
+            last = line;
+            if (nlohmann::json::parse(line).contains("error")) errors.push_back(line);
+        }
+        return last.empty() ? nlohmann::json() : nlohmann::json::parse(last);
+    }
+    nlohmann::json state() { return run("state\n"); }
+    nlohmann::json menu() { return state()["fields"]["Main_Manager"]; }
+    std::string scene() { return game->engine().active_name(); }
+    void seconds(double s) { console->execute("wait " + std::to_string(s)); }
+    void frames(int n) { console->execute("frames " + std::to_string(n)); }
+    void press(const std::string& handler) { console->execute("press " + handler); }
+
+    std::vector<std::string> errors;  // console error lines
+};
+
+inline nlohmann::json all_shown(bool v, int n = 14) {
+    nlohmann::json a = nlohmann::json::array();
+    for (int i = 0; i < n; ++i)
+        a.push_back(v);
+    return a;
+}
+
+}  // namespace hr::test

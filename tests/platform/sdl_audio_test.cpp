@@ -1,0 +1,96 @@
+#include "platform/sdl_audio.hpp"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+#include "engine/log.hpp"
+
+#if defined(__SANITIZE_ADDRESS__)
+// SDL's audio start-up (D-Bus) keeps allocations for the life of the process.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus\nleak:libSDL2\n";
+}
+#endif
+
+namespace hr {
+namespace {
+
+// The mixer on SDL's dummy driver: it plays to nowhere at real-time speed, which is enough to see
+// voices start, loop, change pitch and stop.
+class SdlAudioTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        audio = SdlAudio::open(log);
+        if (!audio) GTEST_SKIP() << "SDL's dummy audio driver is not available";
+    }
+    // Lets the worker finish synthesizing and the mixer start what waits for it.
+    void settle(const std::function<bool()>& done, int max_ms = 2000) {
+        for (int i = 0; i < max_ms / 5 && !done(); ++i) {
+            audio->update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    Log log{false};
+    std::unique_ptr<SdlAudio> audio;
+};
+
+TEST_F(SdlAudioTest, LoopsPlayUntilStoppedAndOneShotsEnd) {
+    SoundClip engine{"engine", {{"synth", "engine"}}};
+    SoundClip click{"click", {{"synth", "click"}}};
+    const int loop = audio->play(engine, 0.5f, true);
+    const int shot = audio->play(click, 1.0f, false);
+    ASSERT_GT(loop, 0);
+    ASSERT_GT(shot, 0);
+    EXPECT_NE(loop, shot);
+    // The ~30 ms click ends by itself; the loop keeps going, at any pitch.
+    settle([&] { return !audio->playing(shot); });
+    EXPECT_FALSE(audio->playing(shot));
+    audio->set_pitch(loop, 1.8f);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    audio->update();
+    EXPECT_TRUE(audio->playing(loop));
+    audio->stop(loop);
+    EXPECT_FALSE(audio->playing(loop));
+}
+
+TEST_F(SdlAudioTest, MasterVolumeIsClampedAndPausingHoldsVoices) {
+    audio->set_master_volume(0.25f);
+    EXPECT_FLOAT_EQ(audio->master_volume(), 0.25f);
+    EXPECT_EQ(Mix_MasterVolume(-1), 32);
+    audio->set_master_volume(7.0f);
+    EXPECT_FLOAT_EQ(audio->master_volume(), 1.0f);
+    audio->set_master_volume(-1.0f);
+    EXPECT_FLOAT_EQ(audio->master_volume(), 0.0f);
+
+    SoundClip click{"click", {{"synth", "click"}}};
+    const int v = audio->play(click, 1.0f, false);
+    audio->set_paused(true);
+    settle([] { return false; }, 300);  // long past the click's own length
+    EXPECT_TRUE(audio->playing(v)) << "a paused voice is kept, to resume where it was";
+    audio->set_paused(false);
+    settle([&] { return !audio->playing(v); });
+    EXPECT_FALSE(audio->playing(v));
+}
+
+TEST_F(SdlAudioTest, UnknownRecipesPlayNothing) {
+    SoundClip odd{"odd", {{"synth", "kazoo"}}};
+    int v = audio->play(odd, 1.0f, false);
+    settle([&] { return v < 0 || !audio->playing(v); });
+    // Refused at once or dropped once the worker has said no; later plays are refused at once.
+    EXPECT_FALSE(audio->playing(v));
+    v = audio->play(odd, 1.0f, false);
+    EXPECT_EQ(v, -1);
+    bool logged = false;
+    for (const Log::Line& l : log.peek())
+        logged |= l.text.find("kazoo") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
+
+}  // namespace
+}  // namespace hr

@@ -1,0 +1,66 @@
+#include "render/texture_recipe.hpp"
+
+#include <gtest/gtest.h>
+
+namespace hr {
+namespace {
+
+glm::vec3 mean_colour(const Image& img) {
+    glm::dvec3 sum(0.0);
+    for (std::size_t i = 0; i < img.rgba.size(); i += 4)
+        sum += glm::dvec3(img.rgba[i], img.rgba[i + 1], img.rgba[i + 2]);
+    return glm::vec3(sum / (static_cast<double>(img.rgba.size() / 4) * 255.0));
+}
+
+TEST(TextureRecipe, EachKindMakesItsImage) {
+    const struct {
+        const char* recipe;
+        int width, height;
+        bool repeat;
+        glm::vec3 mean;  // roughly
+        float tolerance;
+    } cases[] = {
+        {R"({"kind": "paint", "pattern": "solid", "base": [0.1, 0.2, 0.8], "size": 64})",
+         64,
+         64,
+         true,
+         {0.1f, 0.2f, 0.8f},
+         0.12f},
+        {R"({"kind": "grass", "size": 32})", 32, 32, true, {0.2f, 0.4f, 0.1f}, 0.15f},
+        {R"({"kind": "road", "size": 32})", 32, 32, true, {0.25f, 0.25f, 0.25f}, 0.12f},
+        {R"({"kind": "solid", "color": [1, 0.5, 0]})", 8, 8, true, {1.0f, 0.5f, 0.0f}, 0.01f},
+        {R"({"kind": "sign", "text": "A", "background": [0, 0, 1], "width": 64, "height": 32})",
+         64,
+         32,
+         false,
+         {0.1f, 0.1f, 0.85f},
+         0.2f},
+        // Sizes out of range are clamped rather than allocated.
+        {R"({"kind": "grass", "size": 1000000})", 2048, 2048, true, {0.2f, 0.4f, 0.1f}, 0.15f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.recipe);
+        const RecipeImage made = make_recipe_image(nlohmann::json::parse(c.recipe));
+        EXPECT_TRUE(made.error.empty()) << made.error;
+        EXPECT_EQ(made.image.width, c.width);
+        EXPECT_EQ(made.image.height, c.height);
+        EXPECT_EQ(made.repeat, c.repeat);
+        const glm::vec3 m = mean_colour(made.image);
+        for (int ch = 0; ch < 3; ++ch)
+            EXPECT_NEAR(m[ch], c.mean[ch], c.tolerance) << ch;
+    }
+}
+
+TEST(TextureRecipe, WhatIsNotUnderstoodIsPlainWhiteWithAReason) {
+    for (const char* recipe : {R"({"kind": "marble"})", R"({"pattern": "stripes"})",
+                               R"({"kind": "paint", "pattern": "polka"})", R"([1, 2])"}) {
+        SCOPED_TRACE(recipe);
+        const RecipeImage made = make_recipe_image(nlohmann::json::parse(recipe));
+        EXPECT_FALSE(made.error.empty());
+        ASSERT_FALSE(made.image.rgba.empty());
+        EXPECT_EQ(mean_colour(made.image), glm::vec3(1.0f));
+    }
+}
+
+}  // namespace
+}  // namespace hr

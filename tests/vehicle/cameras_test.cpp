@@ -1,0 +1,106 @@
+// The chase, cab and orbit cameras around a truck on the ground.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "vehicle/cameras.hpp"
+#include "vehicle/drive_world.hpp"
+
+namespace hr::test {
+namespace {
+
+const std::string kCameras = R"(,
+    {"name": "Chase", "components": [{"type": "Camera"},
+        {"type": "ChaseCamera", "fields": {"target": "Truck"}}]},
+    {"name": "Cab", "components": [{"type": "Camera"},
+        {"type": "CabCamera", "fields": {"target": "Truck"}}]},
+    {"name": "Orbit", "hidden": true, "components": [{"type": "Camera"},
+        {"type": "OrbitCamera", "fields": {"target": "Truck", "radius": 14, "height": 5}}]})";
+
+struct Cameras : ::testing::Test {
+    DriveWorld w{flat_ground() + ", " + truck_json(0, 0.05f, 0) + kCameras};
+    ChaseCamera& chase = w.component<ChaseCamera>("Chase");
+    Cameras() { w.frames(2); }
+    float distance_to_look_point(const std::string& cam) {
+        const glm::vec3 look = w.object("Truck").world_position() + glm::vec3(0, chase.height, 0);
+        return glm::length(w.object(cam).world_position() - look);
+    }
+};
+
+TEST_F(Cameras, ChaseDistanceFollowsTheSwingOnlyWhileTheAdjustmentIsOn) {
+    struct Case {
+        bool on;
+        float distance, largest, swing_deg, expected;
+    } cases[] = {
+        {false, 16, 16, 0, 16},        {false, 16, 16, 90, 16},  // off: the distance as set
+        {true, 27, 27, 0, 27},         {true, 27, 27, 180, 27},  // behind or in front: all of it
+        {true, 27, 27, 90, 27 * 0.6f},                           // from the side: closer
+        {true, 16, 9, 0, 9},           {true, 16, 9, 45, 9 * (1 - 0.4f * 0.70710678f)},  // capped
+    };
+    for (const Case& c : cases) {
+        chase.set_values(18.0f, c.distance, 3.0f);
+        chase.set_distance_adjustment(c.on, c.largest);
+        chase.set_swing_deg(c.swing_deg);
+        EXPECT_NEAR(chase.wanted_distance(), c.expected, 1e-3f)
+            << c.on << " " << c.distance << " " << c.largest << " " << c.swing_deg;
+        if (c.on) {
+            EXPECT_LE(chase.wanted_distance(), c.largest);
+        }
+    }
+}
+
+TEST_F(Cameras, ChaseSitsBehindAndAboveLookingAtTheTruckAndSwingsWithADrag) {
+    chase.set_values(18.0f, 27.0f, 3.0f);
+    chase.snap();
+    w.frames(1);
+    const glm::vec3 cam = w.object("Chase").world_position();
+    EXPECT_LT(cam.z, -20.0f) << "behind (the truck faces +Z)";
+    EXPECT_NEAR(cam.y, 3.0f + 27.0f * std::sin(18.0f * 3.14159265f / 180.0f), 0.3f);
+    EXPECT_NEAR(distance_to_look_point("Chase"), 27.0f, 0.3f);
+    const glm::vec3 view = w.object("Chase").world_rotation() * glm::vec3(0, 0, -1);
+    EXPECT_GT(view.z, 0.9f) << "looking forward at the truck";
+
+    w.input.view_drag = {300.0f, 0.0f};  // swing it round by dragging
+    w.frames(1);
+    EXPECT_NEAR(chase.swing_deg(), 300.0f * chase.swing_deg_per_px, 1e-3f);
+    const float x0 = w.object("Chase").world_position().x;
+    EXPECT_LT(std::abs(x0), 8.0f) << "smooth: not there in one frame";
+    w.seconds(0.5);
+    EXPECT_GT(std::abs(w.object("Chase").world_position().x), 8.0f) << "moved round";
+    w.seconds(3.0);
+    EXPECT_LT(std::abs(w.object("Chase").world_position().x), 1.5f) << "and drifted back behind";
+}
+
+TEST_F(Cameras, NeverGoesThroughTheGroundOrAWallBehindTheTruck) {
+    DriveWorld walled{flat_ground() + ", " + truck_json(0, 0.05f, 0) + kCameras + R"(,
+        {"name": "Wall", "position": [0, 5, -12], "components": [{"type": "RigidBody",
+            "fields": {"mass": 0, "size": [40, 10, 1]}}]})"};
+    auto& c = walled.component<ChaseCamera>("Chase");
+    c.set_values(5.0f, 27.0f, 1.0f);
+    c.snap();
+    walled.frames(1);
+    EXPECT_GT(walled.object("Chase").world_position().z, -11.5f) << "pulled in short of the wall";
+
+    c.set_values(-30.0f, 20.0f, 0.5f);  // pitched up would put it under the ground
+    c.snap();
+    walled.frames(1);
+    EXPECT_GE(walled.object("Chase").world_position().y, 0.3f);
+}
+
+TEST_F(Cameras, CabViewSitsInTheSeatAndOrbitCirclesTheTruck) {
+    const glm::vec3 seat = w.object("Cab").world_position();
+    EXPECT_NEAR(seat.y, 0.05f + 2.9f, 0.3f);
+    EXPECT_GT((w.object("Cab").world_rotation() * glm::vec3(0, 0, -1)).z, 0.95f) << "looks ahead";
+
+    w.object("Orbit").show();
+    w.frames(1);
+    auto& orbit = w.component<OrbitCamera>("Orbit");
+    const float a0 = orbit.angle_deg();
+    w.seconds(1.0);
+    EXPECT_NEAR(std::remainder(orbit.angle_deg() - a0, 360.0f), orbit.speed_deg_s, 1.0f);
+    const glm::vec3 p = w.object("Orbit").world_position() - w.object("Truck").world_position();
+    EXPECT_NEAR(std::hypot(p.x, p.z), 14.0f, 0.1f);
+}
+
+}  // namespace
+}  // namespace hr::test

@@ -1,0 +1,144 @@
+// Touch controls as a player's fingers work them: on the widgets' own rectangles.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/ui.hpp"
+#include "vehicle/drive_world.hpp"
+#include "vehicle/touch_controls.hpp"
+
+namespace hr::test {
+namespace {
+
+struct Controls : ::testing::Test {
+    DriveWorld w{touch_controls_json()};
+    VehicleControls& controls = w.component<VehicleControls>("Controls");
+    Controls() { w.frames(1); }
+    glm::vec2 centre(const std::string& name) { return layout_rect(w.object(name)).center(); }
+    void press(std::int64_t id, glm::vec2 at) { w.input.touches.push_back({id, at, true}); }
+    void move(std::int64_t id, glm::vec2 to) {
+        for (Touch& t : w.input.touches)
+            if (t.id == id) t.position = to;
+    }
+    void release(std::int64_t id) {
+        std::erase_if(w.input.touches, [id](const Touch& t) { return t.id == id; });
+    }
+};
+
+TEST_F(Controls, StoredSettingSelectsTheSchemeAndOnlyItsControlsShow) {
+    struct Case {
+        int setting;
+        ControlScheme scheme;
+        const char* shown;
+    } cases[] = {{0, ControlScheme::SteeringWheel, "WheelSet"},
+                 {1, ControlScheme::Buttons, "ButtonsSet"},
+                 {2, ControlScheme::Tilt, "TiltSet"},
+                 {5, ControlScheme::Tilt, "TiltSet"},
+                 {-1, ControlScheme::Tilt, "TiltSet"}};
+    for (const Case& c : cases) {
+        controls.set_scheme(control_scheme_from_setting(c.setting));
+        EXPECT_EQ(controls.current_scheme(), c.scheme) << c.setting;
+        for (const char* set : {"WheelSet", "ButtonsSet", "TiltSet", "JoystickSet"}) {
+            EXPECT_EQ(w.object(set).shown(), std::string(set) == c.shown)
+                << c.setting << " " << set;
+        }
+        EXPECT_TRUE(w.object("Gas").shown() && w.object("Brake").shown())
+            << "pedals in every scheme";
+    }
+}
+
+TEST_F(Controls, SteeringWheelTurnsWithTheDragAndSpringsBack) {
+    auto& wheel = w.component<SteeringWheel>("Wheel");
+    const glm::vec2 c = centre("Wheel");
+    press(1, c + glm::vec2(150, 0));  // on the rim, at three o'clock
+    w.frames(1);
+    move(1, c + glm::vec2(0, 150));  // dragged round to six o'clock: a quarter turn clockwise
+    w.frames(1);
+    EXPECT_NEAR(wheel.turn_deg(), 90.0f, 0.5f);
+    EXPECT_NEAR(w.object("Wheel").widget()->rotation_deg, 90.0f, 0.5f) << "the image turns";
+    EXPECT_NEAR(wheel.input_value(), 90.0f / wheel.max_turn_deg, 1e-3f);
+    EXPECT_GT(controls.sample().steering, 0.3f) << "clockwise steers right";
+    release(1);
+    w.seconds(0.1);
+    EXPECT_LT(wheel.turn_deg(), 90.0f);
+    EXPECT_GT(wheel.turn_deg(), 0.0f) << "springs back, not snaps";
+    w.seconds(0.5);
+    EXPECT_EQ(wheel.turn_deg(), 0.0f);
+
+    press(2, glm::vec2(1000, 300));  // a finger elsewhere on the screen does not grab it
+    w.frames(1);
+    move(2, glm::vec2(1000, 700));
+    w.frames(1);
+    EXPECT_EQ(wheel.turn_deg(), 0.0f);
+}
+
+TEST_F(Controls, PedalsRiseWhileHeldCanBeDroppedToZeroAndKeyboardAlwaysDrives) {
+    auto& gas = w.component<PedalButton>("Gas");
+    press(1, centre("Gas"));
+    w.seconds(0.1);
+    EXPECT_GT(gas.input_value(), 0.2f);
+    EXPECT_LT(gas.input_value(), 0.6f);
+    w.seconds(0.3);
+    EXPECT_EQ(gas.input_value(), 1.0f);
+    EXPECT_TRUE(w.object("Gas").widget()->held);
+    gas.set_input_value(0.0f);  // the level run does this at a pick-up point
+    EXPECT_EQ(gas.input_value(), 0.0f);
+    EXPECT_EQ(controls.sample().throttle, 0.0f);
+    release(1);
+    w.seconds(0.3);
+    EXPECT_EQ(gas.input_value(), 0.0f);
+
+    w.input.drive = {.throttle = 0.7f, .steering = -0.4f};
+    const DriveInput in = controls.sample();
+    EXPECT_FLOAT_EQ(in.throttle, 0.7f);
+    EXPECT_FLOAT_EQ(in.steering, -0.4f);
+}
+
+TEST_F(Controls, ButtonsSchemeSteersWithLeftAndRightTogetherWithTheGas) {
+    controls.set_scheme(ControlScheme::Buttons);
+    press(1, centre("LeftBtn"));
+    press(2, centre("Gas"));
+    w.seconds(0.5);
+    const DriveInput in = controls.sample();
+    EXPECT_FLOAT_EQ(in.steering, -1.0f);
+    EXPECT_FLOAT_EQ(in.throttle, 1.0f);
+    EXPECT_EQ(in.brake, 0.0f);
+}
+
+TEST_F(Controls, TiltSteersFromTheSensorOrFromItsDesktopStandIns) {
+    controls.set_scheme(ControlScheme::Tilt);
+    auto& tilt = w.component<TiltSteer>("TiltHint");
+    const float roll = 17.0f * 3.14159265f / 180.0f;  // device rolled 17 degrees to the right
+    w.input.tilt = glm::vec3(9.81f * std::sin(roll), -9.81f * std::cos(roll), 0.0f);
+    w.frames(1);
+    EXPECT_NEAR(tilt.steering(), (17.0f - tilt.dead_zone_deg) / tilt.full_tilt_deg, 1e-3f);
+    EXPECT_NEAR(controls.sample().steering, tilt.steering(), 1e-6f);
+
+    w.input.tilt.reset();  // a desktop: the mouse held at the screen's right edge
+    press(-1, glm::vec2(1900, 500));
+    w.seconds(1.5);
+    EXPECT_GT(tilt.steering(), 0.9f);
+    release(-1);
+    w.input.drive.steering = -1.0f;  // or the keyboard
+    w.seconds(1.5);
+    EXPECT_LT(tilt.steering(), -0.9f);
+}
+
+TEST_F(Controls, JoystickWorksPedalsAndSteeringThoughTheGameNeverSelectsIt) {
+    controls.set_scheme(ControlScheme::Joystick);
+    auto& stick = w.component<Joystick>("Stick");
+    const glm::vec2 c = centre("Stick");
+    press(1, c);
+    w.frames(1);
+    move(1, c + glm::vec2(75, -300));  // up and a little right, past the rim
+    w.frames(1);
+    const DriveInput in = controls.sample();
+    EXPECT_GT(in.throttle, 0.9f);
+    EXPECT_NEAR(in.steering, 0.24f, 0.02f);
+    EXPECT_NEAR(stick.input_value(), 1.0f, 1e-4f) << "clamped to the rim";
+    stick.set_input_value(0.0f);
+    EXPECT_EQ(controls.sample().throttle, 0.0f);
+}
+
+}  // namespace
+}  // namespace hr::test

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio.hpp"
+#include "engine/bullet_physics.hpp"
+#include "engine/component.hpp"
+#include "engine/device.hpp"
+#include "engine/engine.hpp"
+#include "engine/input.hpp"
+#include "engine/log.hpp"
+#include "engine/random.hpp"
+#include "engine/scene.hpp"
+#include "engine/scene_object.hpp"
+#include "engine/settings_store.hpp"
+
+namespace hr::test {
+
+// An engine on fakes, but with real Bullet physics and the vehicle components: what the vehicle
+// tests drive on. Scenes are built from the pieces below.
+struct DriveWorld {
+    MemoryStore store;
+    Log log{false};
+    Random random{7};
+    Device device{8000, log};
+    SilentAudio audio;
+    BulletPhysics physics;
+    Input input;
+    ComponentRegistry registry;
+    std::unique_ptr<Engine> engine;
+
+    explicit DriveWorld(const std::string& objects_json);
+    Scene& scene() { return *engine->active_scene(); }
+    SceneObject& object(const std::string& name);
+    template <class T>
+    T& component(const std::string& name) {
+        T* c = object(name).get_component<T>();
+        if (!c) throw std::runtime_error("no such component on " + name);
+        return *c;
+    }
+    void frames(int n);
+    void seconds(double s) { frames(static_cast<int>(s * 60.0 + 0.5)); }
+};
+
+// Scene pieces (JSON objects, to join with commas inside "objects": [...]).
+std::string flat_ground();
+// A static slab rising `grade` (0.1 for 10%) toward +Z from z = 0, its top surface at y = 0 there.
+std::string ramp_json(float grade);
+// The truck at (x, y, z), facing +Z, optionally pitched by `pitch_deg` about X (negative: nose
+// up), with extra components appended (JSON objects).
+std::string truck_json(float x, float y, float z, float pitch_deg = 0.0f,
+                       const std::string& extra = "");
+// A trailer of `kind`; `leader` empty for a waiting trailer; `hidden` for hitched ones shown later.
+std::string trailer_json(const std::string& name, int kind, const std::string& leader, float z,
+                         bool hidden, float y = 0.1f, float pitch_deg = 0.0f);
+
+}  // namespace hr::test
+
+namespace hr::test {
+// The on-screen controls of every scheme under one "Controls" object with VehicleControls.
+std::string touch_controls_json();
+}  // namespace hr::test
