@@ -589,4 +589,64 @@ std::vector<Image> mip_chain(const Image& image) {
     return levels;
 }
 
+Image make_steering_wheel_texture(glm::vec3 rim, glm::vec3 hub, int size) {
+    Image img;
+    img.width = size;
+    img.height = size;
+    img.rgba.assign(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4, 0);
+    const float half = 0.5f * static_cast<float>(size);
+    // Radii as fractions of the half size; the spokes point left, right and down, as a truck's do.
+    constexpr float kRimOuter = 0.98f, kRimInner = 0.78f, kHub = 0.26f, kSpokeHalfWidth = 0.09f;
+    const float kPi = 3.14159265f;
+    const float spoke_angles[] = {0.0f, kPi, 0.5f * kPi};  // screen y grows downwards
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const float px = (static_cast<float>(x) + 0.5f - half) / half;
+            const float py = (static_cast<float>(y) + 0.5f - half) / half;
+            const float r = std::sqrt(px * px + py * py);
+            glm::vec3 c(0.0f);
+            float alpha = 0.0f;
+            // Coverage with a one-pixel soft edge, so the wheel does not shimmer when it turns.
+            const float px_size = 1.0f / half;
+            auto edge = [px_size](float inside_by) {
+                return std::clamp(inside_by / px_size + 0.5f, 0.0f, 1.0f);
+            };
+            const float rim_a = std::min(edge(kRimOuter - r), edge(r - kRimInner));
+            if (rim_a > 0.0f) {
+                // A little shading across the rim makes it read as a tube.
+                const float t = (r - kRimInner) / (kRimOuter - kRimInner);
+                c = rim * (0.75f + 0.45f * std::sin(t * kPi));
+                alpha = rim_a;
+            }
+            if (r < kRimInner) {
+                for (float a : spoke_angles) {
+                    const float along = px * std::cos(a) + py * std::sin(a);
+                    const float across = std::abs(-px * std::sin(a) + py * std::cos(a));
+                    if (along <= 0.0f) continue;
+                    const float spoke_a = edge(kSpokeHalfWidth - across);
+                    if (spoke_a > alpha) {
+                        c = rim * 0.85f;
+                        alpha = spoke_a;
+                    }
+                }
+                const float hub_a = edge(kHub - r);
+                if (hub_a > 0.0f) {
+                    c = glm::mix(c, hub, hub_a);
+                    alpha = std::max(alpha, hub_a);
+                }
+            }
+            const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(size) +
+                                   static_cast<std::size_t>(x)) *
+                                  4;
+            img.rgba[i] = static_cast<std::uint8_t>(std::clamp(c.r, 0.0f, 1.0f) * 255.0f + 0.5f);
+            img.rgba[i + 1] =
+                static_cast<std::uint8_t>(std::clamp(c.g, 0.0f, 1.0f) * 255.0f + 0.5f);
+            img.rgba[i + 2] =
+                static_cast<std::uint8_t>(std::clamp(c.b, 0.0f, 1.0f) * 255.0f + 0.5f);
+            img.rgba[i + 3] = static_cast<std::uint8_t>(alpha * 255.0f + 0.5f);
+        }
+    }
+    return img;
+}
+
 }  // namespace hr

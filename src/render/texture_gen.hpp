@@ -62,6 +62,10 @@ Image make_sign_texture(std::string_view text, glm::vec3 background, glm::vec3 t
                         int width, int height, const std::filesystem::path& font_path = {});
 
 // Writes an 8-bit RGBA PNG; false when the file cannot be written.
+// An on-screen steering wheel seen from the driver's seat: a rim, three spokes and a hub on a
+// transparent background, so it can be drawn turned about its centre. `size` is square.
+Image make_steering_wheel_texture(glm::vec3 rim, glm::vec3 hub, int size);
+
 bool save_png(const Image& image, const std::filesystem::path& path);
 
 // Mip levels 1, 2, ... of `image` down to 1 x 1 (level 0, the image itself, is not repeated):

@@ -85,6 +85,13 @@ RecipeImage make_recipe_image(const nlohmann::json& recipe) {
                     false,
                     {}};
         }
+        if (kind == "steering_wheel") {
+            return {make_steering_wheel_texture(color_field(recipe, "color", {0.12f, 0.12f, 0.14f}),
+                                                color_field(recipe, "accent", {0.85f, 0.1f, 0.1f}),
+                                                size_field(recipe, "size", 256)),
+                    false,
+                    {}};
+        }
         if (kind == "title") {
             return {make_sign_texture(text_field(recipe, "text", "HAUL ROAD"),
                                       color_field(recipe, "background", {0.93f, 0.45f, 0.08f}),

@@ -36,7 +36,12 @@ TEST(TextureRecipe, EachKindMakesItsImage) {
          {0.1f, 0.1f, 0.85f},
          0.2f},
         // Sizes out of range are clamped rather than allocated.
-        {R"({"kind": "grass", "size": 1000000})", 2048, 2048, true, {0.2f, 0.4f, 0.1f}, 0.15f},
+        {R"({"kind": "sign", "background": [0, 0, 1], "width": 1000000, "height": 2})",
+         2048,
+         8,
+         false,
+         {0.1f, 0.1f, 0.85f},
+         0.2f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.recipe);
@@ -49,6 +54,33 @@ TEST(TextureRecipe, EachKindMakesItsImage) {
         for (int ch = 0; ch < 3; ++ch)
             EXPECT_NEAR(m[ch], c.mean[ch], c.tolerance) << ch;
     }
+}
+
+TEST(TextureRecipe, SteeringWheelIsARimSpokesAndHubOnTransparency) {
+    const RecipeImage made = make_recipe_image(nlohmann::json::parse(
+        R"({"kind": "steering_wheel", "color": [0, 0, 1], "accent": [1, 0, 0], "size": 100})"));
+    ASSERT_TRUE(made.error.empty()) << made.error;
+    ASSERT_EQ(made.image.width, 100);
+    const auto pixel = [&](int x, int y) {
+        const std::size_t i = (static_cast<std::size_t>(y) * 100 + static_cast<std::size_t>(x)) * 4;
+        return glm::ivec4(made.image.rgba[i], made.image.rgba[i + 1], made.image.rgba[i + 2],
+                          made.image.rgba[i + 3]);
+    };
+    // Hub in the middle, in the accent colour.
+    EXPECT_EQ(pixel(50, 50), glm::ivec4(255, 0, 0, 255));
+    // The rim, at 88% of the radius, opaque and blue, all the way round.
+    for (auto [x, y] : {std::pair{94, 50}, {6, 50}, {50, 6}, {50, 94}}) {
+        const glm::ivec4 p = pixel(x, y);
+        EXPECT_EQ(p.a, 255) << x << "," << y;
+        EXPECT_GT(p.b, 100) << x << "," << y;
+        EXPECT_EQ(p.r, 0) << x << "," << y;
+    }
+    // Spokes left, right and down; none up; nothing outside the rim.
+    EXPECT_EQ(pixel(25, 50).a, 255);
+    EXPECT_EQ(pixel(75, 50).a, 255);
+    EXPECT_EQ(pixel(50, 75).a, 255);
+    EXPECT_EQ(pixel(50, 25).a, 0);
+    EXPECT_EQ(pixel(1, 1).a, 0);
 }
 
 TEST(TextureRecipe, WhatIsNotUnderstoodIsPlainWhiteWithAReason) {
