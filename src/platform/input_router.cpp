@@ -21,28 +21,20 @@ float apply_dead_zone(float value, float dead_zone) {
 }
 
 glm::vec3 landscape_tilt(glm::vec3 d, SDL_DisplayOrientation orientation) {
+    // SDL reports the reaction to gravity (pointing away from the ground); the game reads gravity
+    // itself, pointing down, hence the sign.
     switch (orientation) {
         case SDL_ORIENTATION_LANDSCAPE_FLIPPED:
             // Left side up: the device's top points right.
-            return {d.y, -d.x, d.z};
+            return -glm::vec3(d.y, -d.x, d.z);
         case SDL_ORIENTATION_PORTRAIT:
         case SDL_ORIENTATION_PORTRAIT_FLIPPED:
         case SDL_ORIENTATION_LANDSCAPE:
         case SDL_ORIENTATION_UNKNOWN:
         default:
             // The game runs in landscape: right side up, the device's top pointing left.
-            return {-d.y, d.x, d.z};
+            return -glm::vec3(-d.y, d.x, d.z);
     }
-}
-
-glm::vec3 emulated_tilt(float steering) {
-    constexpr float kG = 9.80665f;
-    constexpr float kFullLockRad = 35.0f * 3.14159265f / 180.0f;
-    constexpr float kHoldBackRad = 30.0f * 3.14159265f / 180.0f;
-    const float a = std::clamp(steering, -1.0f, 1.0f) * kFullLockRad;
-    // Turned clockwise by a, the ground's "up" swings towards the screen's left.
-    return kG * glm::vec3(-std::sin(a) * std::cos(kHoldBackRad),
-                          std::cos(a) * std::cos(kHoldBackRad), std::sin(kHoldBackRad));
 }
 
 bool press_button(SceneObject& obj) {
@@ -355,7 +347,8 @@ void InputRouter::finish_frame(Engine& /*engine*/) {
                 landscape_tilt({data[0], data[1], data[2]}, SDL_GetDisplayOrientation(0));
         }
     } else {
-        input_->tilt = emulated_tilt(input_->drive.steering);
+        // No accelerometer: the tilt control emulates one from the mouse or the keyboard.
+        input_->tilt.reset();
     }
 
     // Held buttons: pressed by a pointer that is still over them.

@@ -25,15 +25,11 @@ inline constexpr float kTriggerDeadZone = 0.05f;
 
 // An accelerometer reading (SDL's device frame: +x to the right of the screen held in portrait,
 // +y to its top, +z out of the screen; at rest it reads 9.81 m/s^2 pointing away from the
-// ground) turned into the landscape frame the game uses: +x to the right of the screen as the
-// player holds it sideways, +y up the screen, +z out of it. SDL's axes do not turn with the
-// screen, so the orientation picks the turn.
+// ground) turned into gravity (pointing down) in the landscape frame the game uses: +x to the
+// right of the screen as the player holds it sideways, +y up the screen, +z out of it. SDL's
+// axes do not turn with the screen, so the orientation picks the turn. Turning the device like a
+// wheel to the right swings gravity towards the screen's right (+x).
 glm::vec3 landscape_tilt(glm::vec3 device, SDL_DisplayOrientation orientation);
-
-// The reading a landscape device would give when turned like a steering wheel by `steering`
-// (-1..1, a full lock being 35 degrees) and held tilted back 30 degrees: how tilt steering is
-// tried on a desktop without an accelerometer.
-glm::vec3 emulated_tilt(float steering);
 
 // Turns SDL events into the game's per-frame Input and into button presses:
 // - fingers (each one on its own, so the gas pedal stays held while another finger turns the

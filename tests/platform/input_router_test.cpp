@@ -233,18 +233,24 @@ TEST(InputRouterMaths, DeadZoneAndTilt) {
     for (const auto& z : zones)
         EXPECT_NEAR(apply_dead_zone(z.in, 0.15f), z.out, 1e-5f) << z.in;
 
-    // A phone held in landscape, right side up (its top to the left), upright: SDL reads gravity
-    // along the device's +x, which is up the landscape screen.
+    // A phone held in landscape, right side up (its top to the left), upright: SDL reads 9.81
+    // along the device's +x, which is up the landscape screen; gravity points down it.
     const glm::vec3 upright = landscape_tilt({9.81f, 0, 0}, SDL_ORIENTATION_LANDSCAPE);
-    EXPECT_NEAR(upright.y, 9.81f, 1e-4f);
+    EXPECT_NEAR(upright.y, -9.81f, 1e-4f);
     EXPECT_NEAR(upright.x, 0.0f, 1e-4f);
     const glm::vec3 flipped = landscape_tilt({-9.81f, 0, 0}, SDL_ORIENTATION_LANDSCAPE_FLIPPED);
-    EXPECT_NEAR(flipped.y, 9.81f, 1e-4f);
-
-    // Emulated tilt: level at rest, and turning right swings "up" towards the screen's left.
-    EXPECT_NEAR(emulated_tilt(0.0f).x, 0.0f, 1e-5f);
-    EXPECT_LT(emulated_tilt(1.0f).x, -1.0f);
-    EXPECT_NEAR(glm::length(emulated_tilt(0.7f)), 9.80665f, 1e-3f);
+    EXPECT_NEAR(flipped.y, -9.81f, 1e-4f);
+    // Turned like a wheel 20 degrees to the right: the screen's top leans right, so SDL's "up"
+    // reading gains the device's +y, and gravity in the landscape frame swings to +x, which the
+    // tilt control reads as steering right.
+    for (const auto orientation : {SDL_ORIENTATION_LANDSCAPE, SDL_ORIENTATION_LANDSCAPE_FLIPPED}) {
+        const float a = 20.0f * 3.14159265f / 180.0f;
+        const float s = orientation == SDL_ORIENTATION_LANDSCAPE ? 1.0f : -1.0f;
+        const glm::vec3 g =
+            landscape_tilt({s * 9.81f * std::cos(a), s * 9.81f * std::sin(a), 0}, orientation);
+        EXPECT_NEAR(g.x, 9.81f * std::sin(a), 1e-3f) << orientation;
+        EXPECT_NEAR(g.y, -9.81f * std::cos(a), 1e-3f) << orientation;
+    }
 }
 
 }  // namespace
