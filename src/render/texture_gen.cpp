@@ -597,7 +597,6 @@ Image make_steering_wheel_texture(glm::vec3 rim, glm::vec3 hub, int size) {
     const float half = 0.5f * static_cast<float>(size);
     // Radii as fractions of the half size; the spokes point left, right and down, as a truck's do.
     constexpr float kRimOuter = 0.98f, kRimInner = 0.78f, kHub = 0.26f, kSpokeHalfWidth = 0.09f;
-    const float kPi = 3.14159265f;
     const float spoke_angles[] = {0.0f, kPi, 0.5f * kPi};  // screen y grows downwards
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {

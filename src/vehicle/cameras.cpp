@@ -12,11 +12,11 @@
 #include "engine/scene_object.hpp"
 #include "engine/terrain.hpp"
 #include "vehicle/truck.hpp"
+#include "vehicle/units.hpp"
 
 namespace hr {
 
 namespace {
-constexpr float kPi = 3.14159265f;
 constexpr float kClearance = 0.4f;  // m kept between the camera and the ground
 
 float wrap_deg(float d) {

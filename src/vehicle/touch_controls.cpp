@@ -6,11 +6,11 @@
 #include "engine/context.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/ui.hpp"
+#include "vehicle/units.hpp"
 
 namespace hr {
 
 namespace {
-constexpr float kPi = 3.14159265f;
 float approach(float value, float target, float step) {
     if (value < target) return std::min(value + step, target);
     return std::max(value - step, target);

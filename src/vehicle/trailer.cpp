@@ -14,21 +14,21 @@
 #include "engine/scene_object.hpp"
 #include "vehicle/model.hpp"
 #include "vehicle/truck.hpp"
+#include "vehicle/units.hpp"
 
 namespace hr {
 
 namespace {
-constexpr float kPi = 3.14159265f;
-constexpr float kWheelRadius = 0.5f;
+constexpr float kTrailerWheelRadius = 0.5f;
 constexpr float kLegRadius = 0.45f;  // the legs' pads stand where the tyres do: the deck is level
 
 std::vector<WheelSetup> trailer_wheels(float length, bool legs) {
     const float a1 = -length * 0.5f + 1.6f, a2 = a1 + 1.35f;
     std::vector<WheelSetup> w = {
-        {{1.0f, 1.0f, a1}, kWheelRadius, false},
-        {{-1.0f, 1.0f, a1}, kWheelRadius, false},
-        {{1.0f, 1.0f, a2}, kWheelRadius, false},
-        {{-1.0f, 1.0f, a2}, kWheelRadius, false},
+        {{1.0f, 1.0f, a1}, kTrailerWheelRadius, false},
+        {{-1.0f, 1.0f, a1}, kTrailerWheelRadius, false},
+        {{1.0f, 1.0f, a2}, kTrailerWheelRadius, false},
+        {{-1.0f, 1.0f, a2}, kTrailerWheelRadius, false},
     };
     if (legs) {
         const float z = length * 0.5f - 2.6f;

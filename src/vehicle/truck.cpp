@@ -12,19 +12,22 @@
 #include "vehicle/model.hpp"
 #include "vehicle/touch_controls.hpp"
 #include "vehicle/trailer.hpp"
+#include "vehicle/units.hpp"
 
 namespace hr {
 
 namespace {
-constexpr float kPi = 3.14159265f;
-constexpr float kWheelRadius = 0.52f;
+constexpr float kTruckWheelRadius = 0.52f;
 constexpr float kStandstill = 0.3f;  // m/s
 
 const std::vector<WheelSetup>& truck_wheels() {
     static const std::vector<WheelSetup> wheels = {
-        {{1.05f, 1.0f, 2.7f}, kWheelRadius, true},   {{-1.05f, 1.0f, 2.7f}, kWheelRadius, true},
-        {{1.05f, 1.0f, -1.3f}, kWheelRadius, false}, {{-1.05f, 1.0f, -1.3f}, kWheelRadius, false},
-        {{1.05f, 1.0f, -2.6f}, kWheelRadius, false}, {{-1.05f, 1.0f, -2.6f}, kWheelRadius, false},
+        {{1.05f, 1.0f, 2.7f}, kTruckWheelRadius, true},
+        {{-1.05f, 1.0f, 2.7f}, kTruckWheelRadius, true},
+        {{1.05f, 1.0f, -1.3f}, kTruckWheelRadius, false},
+        {{-1.05f, 1.0f, -1.3f}, kTruckWheelRadius, false},
+        {{1.05f, 1.0f, -2.6f}, kTruckWheelRadius, false},
+        {{-1.05f, 1.0f, -2.6f}, kTruckWheelRadius, false},
     };
     return wheels;
 }
@@ -184,7 +187,7 @@ void Truck::step(float dt) {
 
     // Automatic gearbox on the driven wheels' speed.
     const Drivetrain& d = drivetrain_;
-    const float wheel_rpm = std::abs(speed) / kWheelRadius * 60.0f / (2.0f * kPi);
+    const float wheel_rpm = std::abs(speed) / kTruckWheelRadius * 60.0f / (2.0f * kPi);
     auto ratio_of = [&](int gear) {
         return gear < 0 ? d.reverse_ratio : d.gear_ratios[static_cast<std::size_t>(gear - 1)];
     };
@@ -209,7 +212,7 @@ void Truck::step(float dt) {
         // Pulling away, the clutch slips and the engine runs up to where it has torque.
         const bool launching = gear_ == 1 || gear_ < 0;
         const float torque_rpm = launching ? std::max(rpm_, d.launch_rpm) : rpm_;
-        wheel_force = engine_torque(torque_rpm) * drive * ratio * d.efficiency / kWheelRadius;
+        wheel_force = engine_torque(torque_rpm) * drive * ratio * d.efficiency / kTruckWheelRadius;
         if (gear_ < 0) wheel_force = -wheel_force;
     }
 
