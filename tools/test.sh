@@ -13,7 +13,10 @@ git ls-files -z '*.cpp' '*.hpp' | xargs -0 -r clang-format --dry-run --Werror
 
 # One build serves for everything: the sanitizers catch memory and undefined-behaviour faults in
 # every test, and warnings are errors. It is unoptimised because that builds several times faster
-# than an optimised sanitizer build; benchmark figures come from the release preset instead.
+# than an optimised sanitizer build, and a unity build (sources compiled in batches) because most
+# of the compile time is the same template code instantiated file after file; benchmark figures
+# come from the release preset instead. The `ci` preset builds file by file, which catches a file
+# that only compiles inside a batch.
 echo "== build and test under AddressSanitizer + UndefinedBehaviorSanitizer (warnings are errors)"
 cmake --preset asan-ubsan >/dev/null
 cmake --build --preset asan-ubsan -j "$jobs"

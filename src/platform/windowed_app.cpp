@@ -16,15 +16,6 @@
 #include "render/renderer.hpp"
 #include "render/ui_draw.hpp"
 
-#if defined(__SANITIZE_ADDRESS__)
-// Mesa, X11 and SDL keep allocations for the life of the process; LeakSanitizer would report
-// them at exit in sanitizer builds. Our own code is still checked.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libGLX_mesa\nleak:swrast_dri\nleak:libLLVM\nleak:libX11\nleak:libSDL2\n"
-           "leak:libdbus\nleak:libEGL_mesa\nleak:libgallium\n";
-}
-#endif
-
 namespace hr {
 
 namespace {

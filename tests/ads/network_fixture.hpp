@@ -9,19 +9,10 @@
 #include <vector>
 
 #include "ads/test_ad_network.hpp"
+#include "support/temp_dir.hpp"
 #include "support/test_world.hpp"
 
 namespace hr::test {
-
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        std::string tmpl =
-            (std::filesystem::temp_directory_path() / "haulroad-ads-XXXXXX").string();
-        path = mkdtemp(tmpl.data());
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-};
 
 // Settings with round numbers of frames, so expectations read as seconds.
 inline AdSettings quick_settings() {

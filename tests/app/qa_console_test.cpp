@@ -14,21 +14,14 @@
 #include "app/qa_console.hpp"
 #include "engine/settings_store.hpp"
 #include "state/progress.hpp"
+#include "support/temp_dir.hpp"
 
 namespace hr {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "haulroad-test-XXXXXX").string();
-        path = mkdtemp(tmpl.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
+using test::TempDir;
 
 std::vector<json> lines_of(const std::string& out) {
     std::vector<json> v;

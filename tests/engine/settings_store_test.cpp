@@ -32,19 +32,19 @@ using Entries = std::vector<std::pair<std::string, std::int32_t>>;
 
 constexpr std::string_view kDamagedPrefix = "settings.sqlite3.damaged-";
 
-class TempDir {
+class StoreDir {
   public:
-    TempDir() {
+    StoreDir() {
         std::string name = (fs::temp_directory_path() / "hr-settings-XXXXXX").string();
         if (!mkdtemp(name.data())) throw std::runtime_error("mkdtemp failed");
         path_ = name;
     }
-    ~TempDir() {
+    ~StoreDir() {
         std::error_code ec;
         fs::remove_all(path_, ec);
     }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
+    StoreDir(const StoreDir&) = delete;
+    StoreDir& operator=(const StoreDir&) = delete;
 
     const fs::path& path() const { return path_; }
     fs::path store() const { return path_ / kSettingsFileName; }
@@ -201,7 +201,7 @@ const std::vector<std::string> kHostileKeys = {
 
 struct StoreKind {
     const char* name;
-    std::function<std::unique_ptr<SettingsStore>(const TempDir&, Log&)> open;
+    std::function<std::unique_ptr<SettingsStore>(const StoreDir&, Log&)> open;
 };
 
 class StoreContractTest : public testing::TestWithParam<StoreKind> {
@@ -209,7 +209,7 @@ class StoreContractTest : public testing::TestWithParam<StoreKind> {
     void SetUp() override { store_ = GetParam().open(dir_, log_); }
     void TearDown() override { EXPECT_TRUE(error_lines(log_).empty()); }
 
-    TempDir dir_;
+    StoreDir dir_;
     Log log_{false};
     std::unique_ptr<SettingsStore> store_;
 };
@@ -261,11 +261,11 @@ TEST_P(StoreContractTest, HostileKeysAreOrdinaryKeys) {
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreContractTest,
                          testing::Values(StoreKind{"Memory",
-                                                   [](const TempDir&, Log&) {
+                                                   [](const StoreDir&, Log&) {
                                                        return std::make_unique<MemoryStore>();
                                                    }},
                                          StoreKind{"Sqlite",
-                                                   [](const TempDir& dir, Log& log) {
+                                                   [](const StoreDir& dir, Log& log) {
                                                        return SqliteStore::open(dir.store(), log);
                                                    }}),
                          RowName());
@@ -360,7 +360,7 @@ class SyncCountingVfs {
 // Power loss cannot be staged here, but what it needs can be seen: every set_int has forced
 // the write-ahead log to the disk before it returns.
 TEST(SqliteStoreTest, EverySetIntSyncsTheWalBeforeReturning) {
-    TempDir dir;
+    StoreDir dir;
     Log log(false);
     SyncCountingVfs vfs;
     auto store = SqliteStore::open(dir.store(), log);
@@ -378,7 +378,7 @@ TEST(SqliteStoreTest, ValuesSurviveReopen) {
                             {"min", std::numeric_limits<std::int32_t>::min()},
                             {"max", std::numeric_limits<std::int32_t>::max()},
                             {"answer", 42}};
-    TempDir dir;
+    StoreDir dir;
     Log log(false);
     {
         auto store = SqliteStore::open(dir.path() / "nested" / "folder" / kSettingsFileName, log);
@@ -398,7 +398,7 @@ TEST(SqliteStoreTest, ValuesSurviveReopen) {
 }
 
 TEST(SqliteStoreTest, HostileKeysSurviveReopenAndLeaveTheTableIntact) {
-    TempDir dir;
+    StoreDir dir;
     Log log(false);
     {
         auto store = SqliteStore::open(dir.store(), log);
@@ -417,7 +417,7 @@ TEST(SqliteStoreTest, HostileKeysSurviveReopenAndLeaveTheTableIntact) {
 }
 
 TEST(SqliteStoreTest, ZeroByteFileIsANewStoreNotDamage) {
-    TempDir dir;
+    StoreDir dir;
     write_bytes(dir.store(), "");
     Log log(false);
     {
@@ -431,7 +431,7 @@ TEST(SqliteStoreTest, ZeroByteFileIsANewStoreNotDamage) {
 }
 
 TEST(SqliteStoreTest, UncreatableFolderFallsBackToMemory) {
-    TempDir dir;
+    StoreDir dir;
     write_bytes(dir.path() / "blocker", "not a folder");
     Log log(false);
     const fs::path file = dir.path() / "blocker" / "data" / kSettingsFileName;
@@ -451,7 +451,7 @@ TEST(SqliteStoreTest, UncreatableFolderFallsBackToMemory) {
 // Another program holding the file stands in for a full disk: its trigger refuses every write
 // while the switch is on, and the store cannot tell the difference.
 TEST(SqliteStoreTest, FailedWritesStayInMemoryAreLoggedOnceAndWrittenLater) {
-    TempDir dir;
+    StoreDir dir;
     Log log(false);
     auto store = SqliteStore::open(dir.store(), log);
     store->set_int("a", 1);
@@ -492,7 +492,7 @@ TEST(SqliteStoreTest, FailedWritesStayInMemoryAreLoggedOnceAndWrittenLater) {
 }
 
 TEST(SqliteStoreTest, WriteWaitsOutABriefLockByAnotherConnection) {
-    TempDir dir;
+    StoreDir dir;
     Log log(false);
     auto store = SqliteStore::open(dir.store(), log);
     std::promise<void> locked;
@@ -513,7 +513,7 @@ TEST(SqliteStoreTest, WriteWaitsOutABriefLockByAnotherConnection) {
 
 // Another copy of the game holding the file is no damage: its file must stay where it is.
 TEST(SqliteStoreTest, FileLockedByAnotherConnectionIsLeftAloneAndPlayGoesOnInMemory) {
-    TempDir dir;
+    StoreDir dir;
     Log log(false);
     SqliteStore::open(dir.store(), log)->set_int("music", 5);
     OtherConnection other(dir.store());
@@ -544,7 +544,7 @@ bool read_ack(int fd, std::int32_t& value) {
 
 TEST(SqliteStoreKillTest, AcknowledgedWritesSurviveSigkill) {
     constexpr int kRounds = 40;
-    TempDir dir;
+    StoreDir dir;
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
@@ -685,7 +685,7 @@ const DamageKind kDamageKinds[] = {
 class DamagedStoreTest : public testing::TestWithParam<DamageKind> {};
 
 TEST_P(DamagedStoreTest, IsMovedAsideIntactAndReplacedByAFreshStore) {
-    TempDir dir;
+    StoreDir dir;
     ASSERT_NO_FATAL_FAILURE(GetParam().make(dir.store()));
     const std::string damaged = read_bytes(dir.store());
     ASSERT_FALSE(damaged.empty());
@@ -733,7 +733,7 @@ TEST_P(DamagedStoreTest, IsMovedAsideIntactAndReplacedByAFreshStore) {
 INSTANTIATE_TEST_SUITE_P(Kinds, DamagedStoreTest, testing::ValuesIn(kDamageKinds), RowName());
 
 TEST(SqliteStoreTest, DamagedFileTakesItsCompanionsAlong) {
-    TempDir dir;
+    StoreDir dir;
     const fs::path file = dir.store();
     const std::string main_bytes = random_bytes(8192, 3), wal_bytes = random_bytes(4096, 4);
     write_bytes(file, main_bytes);
@@ -756,7 +756,7 @@ TEST(SqliteStoreTest, DamagedFileTakesItsCompanionsAlong) {
 }
 
 TEST(SqliteStoreTest, KeptNameGetsACounterWhenTaken) {
-    TempDir dir;
+    StoreDir dir;
     const std::string garbage = random_bytes(8192, 6);
     write_bytes(dir.store(), garbage);
     // Taken for every second the open could fall in: the plain name, and "-2" through a
@@ -795,7 +795,7 @@ struct DataDirCase {
 class DefaultDataDirTest : public testing::TestWithParam<DataDirCase> {};
 
 TEST_P(DefaultDataDirTest, FollowsXdgDataHome) {
-    TempDir home;
+    StoreDir home;
     const fs::path xdg = GetParam().xdg_is_used ? home.path() / GetParam().xdg : fs::path();
     EnvGuard env;
     env.set("HOME", home.path().c_str());

@@ -13,17 +13,9 @@
 #include "app/game.hpp"
 #include "app/qa_console.hpp"
 #include "state/progress.hpp"
+#include "support/temp_dir.hpp"
 
 namespace hr::test {
-
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "haulroad-fe-XXXXXX").string();
-        path = mkdtemp(tmpl.data());
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-};
 
 // The real game on the real assets with a fresh data folder, driven through the QA console.
 struct GameRun {

@@ -10,13 +10,6 @@
 
 #include "engine/log.hpp"
 
-#if defined(__SANITIZE_ADDRESS__)
-// SDL's audio start-up (D-Bus) keeps allocations for the life of the process.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libdbus\nleak:libSDL2\n";
-}
-#endif
-
 namespace hr {
 namespace {
 

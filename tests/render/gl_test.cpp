@@ -8,14 +8,6 @@
 #include "render/gl_shader.hpp"
 #include "render/renderer.hpp"
 
-#if defined(__SANITIZE_ADDRESS__)
-// Mesa, X11 and SDL keep allocations for the life of the process.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libGLX_mesa\nleak:swrast_dri\nleak:libLLVM\nleak:libX11\nleak:libSDL2\n"
-           "leak:libdbus\nleak:libEGL_mesa\nleak:libgallium\n";
-}
-#endif
-
 namespace hr {
 namespace {
 
