@@ -85,6 +85,7 @@ int run_windowed(const Options& options, const std::filesystem::path& program) {
         bool running = true;
         bool force_redraw = true;
         bool first_presented = false;
+        bool screen_kept_awake = SDL_IsScreenSaverEnabled() == SDL_FALSE;
         std::uint64_t last_ui = 0;
         int frames_done = 0;
         auto last = WallClock::now();
@@ -156,10 +157,15 @@ int run_windowed(const Options& options, const std::filesystem::path& program) {
             game.input().end_frame();
             if (sdl_audio) sdl_audio->update();
             if (game.device().quit_requested()) running = false;
-            if (game.device().sleep_timeout() == SleepTimeout::Never)
-                SDL_DisableScreenSaver();
-            else
-                SDL_EnableScreenSaver();
+            // The screen-sleep setting changes rarely; tell the system only when it does.
+            const bool keep_awake = game.device().sleep_timeout() == SleepTimeout::Never;
+            if (keep_awake != screen_kept_awake) {
+                if (keep_awake)
+                    SDL_DisableScreenSaver();
+                else
+                    SDL_EnableScreenSaver();
+                screen_kept_awake = keep_awake;
+            }
 
             // Drawing. A menu whose picture has not changed is not drawn again, so an idle menu
             // costs almost nothing; a 3D scene is drawn every frame.
