@@ -16,7 +16,8 @@ const char* usage_text() {
     return "usage: haulroad [--headless] [--script FILE] [--scene NAME] [--data-dir DIR]\n"
            "                [--device-memory MB] [--seed N] [--assets DIR]\n"
            "                [--consent ok|decline|update-error|form-error]\n"
-           "                [--fullscreen] [--size WxH] [--frames N] [--screenshot FILE]\n";
+           "                [--fullscreen] [--size WxH] [--frames N] [--screenshot FILE]\n"
+           "                [--bench]\n";
 }
 
 ParsedOptions parse_options(const std::vector<std::string>& args) {
@@ -80,6 +81,8 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
             o.seed_given = true;
         } else if (a == "--fullscreen") {
             o.fullscreen = true;
+        } else if (a == "--bench") {
+            o.bench = true;
         } else if (a == "--screenshot") {
             if (auto v = value())
                 o.screenshot = *v;

@@ -2,9 +2,11 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 #include "app/game.hpp"
 #include "engine/camera.hpp"
@@ -32,6 +34,34 @@ struct Background {
     bool minimised = false;
     bool unfocused = false;
     bool paused() const { return minimised || unfocused; }
+};
+
+// `--bench`: the time of each frame, printed as a summary when the run ends. The first frames
+// are left out: they compile shaders and upload textures, which the cold-start figure covers.
+class FrameTimes {
+  public:
+    static constexpr int kWarmUpFrames = 30;
+
+    void add(double ms) {
+        if (++seen_ > kWarmUpFrames) ms_.push_back(ms);
+    }
+    void print() const {
+        if (ms_.empty()) {
+            std::printf("bench: fewer than %d frames, nothing measured\n", kWarmUpFrames + 1);
+            return;
+        }
+        std::vector<double> sorted = ms_;
+        std::sort(sorted.begin(), sorted.end());
+        const auto at = [&sorted](double q) {
+            return sorted[static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1))];
+        };
+        std::printf("bench: %zu frames, min %.2f ms, median %.2f ms, p95 %.2f ms, max %.2f ms\n",
+                    sorted.size(), sorted.front(), at(0.5), at(0.95), sorted.back());
+    }
+
+  private:
+    int seen_ = 0;
+    std::vector<double> ms_;
 };
 
 }  // namespace
@@ -88,6 +118,7 @@ int run_windowed(const Options& options, const std::filesystem::path& program) {
         bool screen_kept_awake = SDL_IsScreenSaverEnabled() == SDL_FALSE;
         std::uint64_t last_ui = 0;
         int frames_done = 0;
+        FrameTimes frame_times;
         auto last = WallClock::now();
         auto frame_start = last;
         while (running) {
@@ -180,8 +211,8 @@ int run_windowed(const Options& options, const std::filesystem::path& program) {
             const bool three_d = active && active_camera(*active);
             const UiInteraction interaction{router.focused(), router.show_focus()};
             std::uint64_t ui_print = ui.build(active, engine.overlay(), drawable, interaction);
-            const bool draw = three_d || force_redraw || ui_print != last_ui || last_frame ||
-                              !first_presented || textures_arrive;
+            const bool draw = three_d || options.bench || force_redraw || ui_print != last_ui ||
+                              last_frame || !first_presented || textures_arrive;
             if (draw) {
                 if (active) renderer.draw(*active, drawable, kBackdrop);
                 // A screenshot shows the finished picture: wait for textures still being made.
@@ -214,6 +245,12 @@ int run_windowed(const Options& options, const std::filesystem::path& program) {
             }
             ++frames_done;
             if (last_frame) running = false;
+            if (options.bench) {
+                frame_times.add(
+                    std::chrono::duration<double, std::milli>(WallClock::now() - frame_start)
+                        .count());
+                continue;  // measured uncapped
+            }
 
             // The frame cap: the swap waits for the display where vsync works; otherwise (or when
             // nothing was drawn) sleep out the rest of a 60 Hz frame.
@@ -221,6 +258,7 @@ int run_windowed(const Options& options, const std::filesystem::path& program) {
             if (spent < kFramePeriod - std::chrono::microseconds(500))
                 std::this_thread::sleep_for(kFramePeriod - spent);
         }
+        if (options.bench) frame_times.print();
     }
     SDL_Quit();
     return code;

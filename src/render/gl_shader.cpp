@@ -11,36 +11,19 @@ namespace {
 // Attribute locations are fixed in the sources (layout qualifiers), so no program needs
 // glBindAttribLocation and the mesh layouts are shared: 0 position, 1 normal, 2 uv, 3 colour.
 
+// The lit programs: Lambert sun, ambient and distance fog, all worked out per vertex (terrain
+// cells are 2 m, a box's faces are flat) and handed on as one factor and one term per colour
+// channel, so that a pixel costs a texture read and a multiply-add: a software rasterizer pays
+// for every instruction of the pixel stage at every pixel. The shadowed variant splits the
+// factor into its ambient and sun parts and scales the sun's by the shadow map's comparison; the
+// renderer uses it only for the pixels the shadows can reach.
 constexpr const char* kLitVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
 uniform mat4 u_model;
 uniform mat4 u_view_proj;
-uniform mat4 u_light_view_proj;
 uniform vec2 u_uv_scale;
-out vec3 v_world;
-out vec3 v_normal;
-out vec2 v_uv;
-out vec4 v_light_clip;
-void main() {
-    vec4 world = u_model * vec4(a_position, 1.0);
-    v_world = world.xyz;
-    v_normal = mat3(u_model) * a_normal;
-    v_uv = a_uv * u_uv_scale;
-    v_light_clip = u_light_view_proj * world;
-    gl_Position = u_view_proj * world;
-}
-)";
-
-// Lambert sun with a shadow map (2x2 percentage-closer filtering), ambient, and distance fog.
-constexpr const char* kLitFragment = R"(
-in vec3 v_world;
-in vec3 v_normal;
-in vec2 v_uv;
-in vec4 v_light_clip;
-uniform sampler2D u_texture;
-uniform highp sampler2DShadow u_shadow_map;
 uniform vec4 u_color;
 uniform vec3 u_sun_dir;
 uniform vec3 u_sun_color;
@@ -48,25 +31,65 @@ uniform vec3 u_ambient;
 uniform vec3 u_camera;
 uniform vec3 u_fog_color;
 uniform vec2 u_fog_range;
-uniform float u_shadow_on;
-layout(location = 0) out vec4 o_color;
-float shadow_light() {
-    vec3 p = v_light_clip.xyz / v_light_clip.w * 0.5 + 0.5;
-    if (u_shadow_on < 0.5 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0)
-        return 1.0;
-    // One tap: the map's linear filtering already compares 2x2 texels (soft edges); more taps
-    // cost too much on software rasterizers.
-    return texture(u_shadow_map, vec3(p.xy, p.z - 0.0015));
-}
+// Both programs must put a vertex at exactly the same depth: the shadowed one draws first and
+// the plain one must then find those pixels already covered.
+invariant gl_Position;
+out vec2 v_uv;
+out vec3 v_add;
+#ifdef SHADOWED
+uniform mat4 u_light_view_proj;
+out vec3 v_ambient;
+out vec3 v_sun;
+out vec3 v_shadow_coord;
+#else
+out vec3 v_light;
+#endif
 void main() {
-    vec4 base = texture(u_texture, v_uv) * u_color;
-    vec3 n = normalize(v_normal);
-    float diffuse = max(dot(n, -u_sun_dir), 0.0);
-    vec3 light = u_ambient + u_sun_color * diffuse * shadow_light();
-    vec3 color = base.rgb * light;
-    float fog = clamp((distance(v_world, u_camera) - u_fog_range.x) /
+    vec4 world = u_model * vec4(a_position, 1.0);
+    float diffuse = max(dot(normalize(mat3(u_model) * a_normal), -u_sun_dir), 0.0);
+    float fog = clamp((distance(world.xyz, u_camera) - u_fog_range.x) /
                       max(u_fog_range.y - u_fog_range.x, 0.001), 0.0, 1.0);
-    o_color = vec4(mix(color, u_fog_color, fog), base.a);
+    vec3 surface = u_color.rgb * (1.0 - fog);
+    v_uv = a_uv * u_uv_scale;
+    v_add = u_fog_color * fog;
+#ifdef SHADOWED
+    v_ambient = surface * u_ambient;
+    v_sun = surface * u_sun_color * diffuse;
+    // The sun's projection is orthographic: no divide, the coordinate interpolates linearly.
+    v_shadow_coord = (u_light_view_proj * world).xyz * 0.5 + 0.5;
+#else
+    v_light = surface * (u_ambient + u_sun_color * diffuse);
+#endif
+    gl_Position = u_view_proj * world;
+}
+)";
+
+constexpr const char* kLitFragment = R"(
+in vec2 v_uv;
+in vec3 v_add;
+uniform sampler2D u_texture;
+#ifdef SHADOWED
+in vec3 v_ambient;
+in vec3 v_sun;
+in vec3 v_shadow_coord;
+uniform highp sampler2DShadow u_shadow_map;
+uniform float u_shadow_bias;
+#else
+in vec3 v_light;
+#endif
+layout(location = 0) out vec4 o_color;
+void main() {
+    vec4 base = texture(u_texture, v_uv);
+#ifdef SHADOWED
+    // One tap: the map's linear filtering already compares 2x2 texels (soft edges). Outside the
+    // map the lookup clamps to its border, which no caster reaches, and the reference depth
+    // clamps to 0..1: both read as lit.
+    float lit = texture(u_shadow_map, vec3(v_shadow_coord.xy, v_shadow_coord.z - u_shadow_bias));
+    vec3 light = v_ambient + v_sun * lit;
+#else
+    vec3 light = v_light;
+#endif
+    o_color = vec4(base.rgb * light + v_add, base.a);
 }
 )";
 
@@ -82,12 +105,15 @@ layout(location = 0) out vec4 o_color;
 void main() { o_color = vec4(1.0); }
 )";
 
-// A full-screen triangle; the view ray of each pixel picks the gradient and the sun's glow.
+// The part of the screen where the view looks at or above the horizon, as a fan of up to five
+// corners in clip space (below the horizon, whatever no ground covers shows the clear colour);
+// the view ray of each pixel picks the gradient and the sun's glow.
 constexpr const char* kSkyVertex = R"(
 uniform mat4 u_inverse_view_proj;
+uniform vec2 u_corners[5];
 out vec3 v_ray;
 void main() {
-    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    vec2 p = u_corners[gl_VertexID];
     vec4 far_point = u_inverse_view_proj * vec4(p, 1.0, 1.0);
     vec4 near_point = u_inverse_view_proj * vec4(p, -1.0, 1.0);
     v_ray = far_point.xyz / far_point.w - near_point.xyz / near_point.w;
@@ -104,8 +130,7 @@ uniform vec3 u_sun_color;
 layout(location = 0) out vec4 o_color;
 void main() {
     vec3 d = normalize(v_ray);
-    float up = clamp(d.y, 0.0, 1.0);
-    vec3 color = mix(u_horizon, u_zenith, sqrt(up));
+    vec3 color = mix(u_horizon, u_zenith, sqrt(clamp(d.y, 0.0, 1.0)));
     // The sun's glow (sun^12) and disc (sun^512) by repeated squaring: pow() is a log and an
     // exp per pixel, which a software rasterizer pays dearly for over the whole sky.
     float s = max(dot(d, -u_sun_dir), 0.0);
@@ -117,7 +142,6 @@ void main() {
     s512 *= s512;
     s512 *= s512;
     color += u_sun_color * (s512 * 1.5 + s8 * s4 * 0.12);
-    if (d.y < 0.0) color = mix(u_horizon, u_horizon * 0.8, clamp(-d.y * 4.0, 0.0, 1.0));
     o_color = vec4(color, 1.0);
 }
 )";
@@ -177,6 +201,7 @@ std::string glsl_prelude(GlslTarget target) {
 const std::vector<ShaderSource>& game_shaders() {
     static const std::vector<ShaderSource> shaders = {
         {"lit", kLitVertex, kLitFragment},
+        {"lit_shadowed", kLitVertex, kLitFragment, "#define SHADOWED\n"},
         {"depth", kDepthVertex, kDepthFragment},
         {"sky", kSkyVertex, kSkyFragment},
         {"ui", kUiVertex, kUiFragment},
@@ -194,8 +219,9 @@ const ShaderSource& game_shader(const char* name) {
 GLuint build_program(const ShaderSource& source, GlslTarget target, std::string& error) {
     const std::string prelude = glsl_prelude(target);
     std::string log;
-    GLuint vs = compile_stage(GL_VERTEX_SHADER, prelude + source.vertex, log);
-    GLuint fs = vs ? compile_stage(GL_FRAGMENT_SHADER, prelude + source.fragment, log) : 0;
+    const std::string head = prelude + source.defines;
+    GLuint vs = compile_stage(GL_VERTEX_SHADER, head + source.vertex, log);
+    GLuint fs = vs ? compile_stage(GL_FRAGMENT_SHADER, head + source.fragment, log) : 0;
     if (!vs || !fs) {
         if (vs) glDeleteShader(vs);
         error = std::string("shader '") + source.name + "' " + log;

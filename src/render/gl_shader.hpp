@@ -20,6 +20,7 @@ struct ShaderSource {
     const char* name;
     const char* vertex;
     const char* fragment;
+    const char* defines = "";  ///< lines after the prelude: one source, several programs
 };
 
 // Every program the renderer and the UI drawing use, so a test can compile them all for both

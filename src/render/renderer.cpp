@@ -58,6 +58,105 @@ bool Frustum::intersects(const glm::vec3& lo, const glm::vec3& hi) const {
     return true;
 }
 
+ShadowView fit_shadow_view(const Bounds& casters, float radius, const glm::vec3& sun_dir,
+                           int map_size, float drop_m) {
+    const float sun_length = glm::length(sun_dir);
+    glm::vec3 sun = sun_length > 1e-6f ? sun_dir / sun_length : glm::vec3(0, -1, 0);
+    // A sun at or above the horizon would throw shadows without end; it is held a little above.
+    if (sun.y > -kLowestSunY) {
+        const glm::vec2 flat(sun.x, sun.z);
+        const float f = glm::length(flat) > 1e-6f
+                            ? std::sqrt(1.0f - kLowestSunY * kLowestSunY) / glm::length(flat)
+                            : 0.0f;
+        sun = glm::vec3(sun.x * f, -kLowestSunY, sun.z * f);
+    }
+    const glm::vec3 up = std::abs(sun.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+    const glm::vec3 centre = (casters.min + casters.max) * 0.5f;
+    // Half the box's width: the casters' bounding sphere and a metre of empty border (lookups
+    // there read as lit), rounded up to steps of 2 m.
+    const float half = 2.0f * std::ceil((std::max(radius, 0.0f) + 1.0f) * 0.5f);
+    const float texel = 2.0f * half / static_cast<float>(std::max(map_size, 1));
+    // The centre in the sun's axes with the world's origin as theirs, moved to whole texels.
+    const glm::mat4 axes = glm::lookAt(glm::vec3(0.0f), sun, up);
+    glm::vec3 c = glm::vec3(axes * glm::vec4(centre, 1.0f));
+    c.x = std::floor(c.x / texel + 0.5f) * texel;
+    c.y = std::floor(c.y / texel + 0.5f) * texel;
+    const glm::vec3 snapped = glm::vec3(glm::inverse(axes) * glm::vec4(c, 1.0f));
+    // How far along the sun a shadow travels from the casters' top to `drop_m` below their
+    // bottom: the ground under a vehicle.
+    const float reach = (casters.max.y - casters.min.y + std::max(drop_m, 0.0f)) / -sun.y;
+    // The eye a metre sunward of the casters' nearest possible point.
+    const float near_m = 1.0f;
+    const float far_m = near_m + 2.0f * half + reach;
+    const glm::vec3 eye = snapped - sun * (half + near_m);
+    ShadowView v;
+    v.view_proj =
+        glm::ortho(-half, half, -half, half, near_m, far_m) * glm::lookAt(eye, eye + sun, up);
+    v.depth_range_m = far_m - near_m;
+    // Where a shadow can fall: the casters' box swept along the sun by `reach`.
+    for (int i = 0; i < 8; ++i) {
+        const glm::vec3 p{i & 1 ? casters.max.x : casters.min.x,
+                          i & 2 ? casters.max.y : casters.min.y,
+                          i & 4 ? casters.max.z : casters.min.z};
+        v.reach[static_cast<std::size_t>(i)] = p;
+        v.reach[static_cast<std::size_t>(i + 8)] = p + sun * reach;
+    }
+    v.reach_box = {glm::vec3(1e30f), glm::vec3(-1e30f)};
+    for (const glm::vec3& p : v.reach) {
+        v.reach_box.min = glm::min(v.reach_box.min, p);
+        v.reach_box.max = glm::max(v.reach_box.max, p);
+    }
+    return v;
+}
+
+glm::ivec4 screen_rect(const std::array<glm::vec3, 16>& corners, const glm::mat4& view_proj,
+                       glm::ivec2 size) {
+    glm::vec2 lo(1e30f);
+    glm::vec2 hi(-1e30f);
+    int behind = 0;
+    for (const glm::vec3& c : corners) {
+        const glm::vec4 p = view_proj * glm::vec4(c, 1.0f);
+        if (p.w <= 1e-4f) {
+            ++behind;
+            continue;
+        }
+        lo = glm::min(lo, glm::vec2(p) / p.w);
+        hi = glm::max(hi, glm::vec2(p) / p.w);
+    }
+    if (behind == static_cast<int>(corners.size())) return {0, 0, 0, 0};
+    // Part of the box behind the eye: its picture is not the hull of its corners; take it all.
+    if (behind > 0) return {0, 0, size.x, size.y};
+    lo = glm::clamp(lo, glm::vec2(-1.0f), glm::vec2(1.0f));
+    hi = glm::clamp(hi, glm::vec2(-1.0f), glm::vec2(1.0f));
+    if (lo.x >= hi.x || lo.y >= hi.y) return {0, 0, 0, 0};
+    const glm::vec2 s(size);
+    const glm::ivec2 a(glm::floor((lo * 0.5f + 0.5f) * s));
+    const glm::ivec2 b(glm::ceil((hi * 0.5f + 0.5f) * s));
+    return {a.x, a.y, b.x - a.x, b.y - a.y};
+}
+
+std::vector<glm::vec2> sky_polygon(const glm::mat4& m) {
+    // The height of a pixel's view ray, worked out as the sky's shader does; it is linear along
+    // each screen edge, so the horizon crosses an edge where it changes sign.
+    const auto ray_y = [&m](glm::vec2 p) {
+        const glm::vec4 far_point = m * glm::vec4(p, 1.0f, 1.0f);
+        const glm::vec4 near_point = m * glm::vec4(p, -1.0f, 1.0f);
+        return far_point.y / far_point.w - near_point.y / near_point.w;
+    };
+    const glm::vec2 square[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    std::vector<glm::vec2> out;
+    for (int i = 0; i < 4; ++i) {
+        const glm::vec2 a = square[i];
+        const glm::vec2 b = square[(i + 1) % 4];
+        const float fa = ray_y(a);
+        const float fb = ray_y(b);
+        if (fa >= 0.0f) out.push_back(a);
+        if ((fa >= 0.0f) != (fb >= 0.0f)) out.push_back(a + (b - a) * (fa / (fa - fb)));
+    }
+    if (out.size() < 3) out.clear();
+    return out;
+}
+
 namespace {
 
 glm::mat4 world_matrix(const SceneObject& o) {
@@ -77,6 +176,35 @@ Bounds transformed(const Bounds& b, const glm::mat4& m) {
     return out;
 }
 
+bool overlap(const Bounds& a, const Bounds& b) {
+    return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y &&
+           a.min.z <= b.max.z && b.min.z <= a.max.z;
+}
+
+}  // namespace
+
+glm::ivec4 terrain_cells_within(glm::ivec2 cells, glm::vec2 first_cell, float cell_m,
+                                const glm::mat4& model, const Bounds& box) {
+    if (cells.x <= 0 || cells.y <= 0 || cell_m <= 0.0f) return glm::ivec4(-1);
+    const glm::mat4 to_object = glm::inverse(model);
+    glm::vec2 lo(1e30f);
+    glm::vec2 hi(-1e30f);
+    for (int i = 0; i < 8; ++i) {
+        const glm::vec3 corner{i & 1 ? box.max.x : box.min.x, i & 2 ? box.max.y : box.min.y,
+                               i & 4 ? box.max.z : box.min.z};
+        const glm::vec3 p = glm::vec3(to_object * glm::vec4(corner, 1.0f));
+        lo = glm::min(lo, glm::vec2(p.x, p.z));
+        hi = glm::max(hi, glm::vec2(p.x, p.z));
+    }
+    const glm::vec2 a = glm::floor((lo - first_cell) / cell_m);
+    const glm::vec2 b = glm::ceil((hi - first_cell) / cell_m);
+    const glm::ivec2 from = glm::clamp(glm::ivec2(a), glm::ivec2(0), cells);
+    const glm::ivec2 to = glm::clamp(glm::ivec2(b), glm::ivec2(0), cells);
+    return {from.x, from.y, std::max(to.x, from.x), std::max(to.y, from.y)};
+}
+
+namespace {
+
 MeshData build_shape(const std::string& shape, const glm::vec3& size, int segments) {
     const int n = segments >= 3 ? std::min(segments, 256) : 24;
     const auto positive = [](float v) { return std::max(v, 0.001f); };
@@ -89,9 +217,16 @@ MeshData build_shape(const std::string& shape, const glm::vec3& size, int segmen
     return {};
 }
 
-constexpr float kGrassTileM = 8.0f;      // terrain texture repeats every this many metres
-constexpr float kRoadTileM = 12.0f;      // one centre dash per this many metres
-constexpr float kShadowRadiusM = 40.0f;  // shadows are drawn this far around the camera's view
+constexpr float kGrassTileM = 8.0f;     // terrain texture repeats every this many metres
+constexpr float kRoadTileM = 12.0f;     // one centre dash per this many metres
+constexpr float kShadowRangeM = 60.0f;  // objects this near the camera cast their shadow
+constexpr float kShadowDropM = 3.0f;    // how far below its casters the ground can be
+constexpr float kShadowBiasM = 0.05f;   // lifts the comparison off the caster's own surface
+
+constexpr const char* kLitUniforms[] = {
+    "u_model",      "u_view_proj", "u_light_view_proj", "u_uv_scale",   "u_texture",
+    "u_shadow_map", "u_color",     "u_sun_dir",         "u_sun_color",  "u_ambient",
+    "u_camera",     "u_fog_color", "u_fog_range",       "u_shadow_bias"};
 
 }  // namespace
 
@@ -102,7 +237,7 @@ Renderer::~Renderer() {
     for (auto& [key, mesh] : shapes_)
         release(mesh);
     forget_textures();
-    const GLuint programs[] = {lit_, depth_, sky_};
+    const GLuint programs[] = {lit_, lit_shadowed_, depth_, sky_};
     for (GLuint p : programs) {
         if (p) glDeleteProgram(p);
     }
@@ -119,17 +254,16 @@ bool Renderer::init() {
     const GlslTarget target = current_glsl_target();
     std::string error;
     lit_ = build_program(game_shader("lit"), target, error);
-    if (lit_) depth_ = build_program(game_shader("depth"), target, error);
+    if (lit_) lit_shadowed_ = build_program(game_shader("lit_shadowed"), target, error);
+    if (lit_shadowed_) depth_ = build_program(game_shader("depth"), target, error);
     if (depth_) sky_ = build_program(game_shader("sky"), target, error);
     if (!sky_) {
         log_->error("renderer: " + error);
         return false;
     }
-    for (const char* name :
-         {"u_model", "u_view_proj", "u_light_view_proj", "u_uv_scale", "u_texture", "u_shadow_map",
-          "u_color", "u_sun_dir", "u_sun_color", "u_ambient", "u_camera", "u_fog_color",
-          "u_fog_range", "u_shadow_on"}) {
+    for (const char* name : kLitUniforms) {
         lit_uniforms_[name] = glGetUniformLocation(lit_, name);
+        lit_shadowed_uniforms_[name] = glGetUniformLocation(lit_shadowed_, name);
     }
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     software_ = renderer && (std::strstr(renderer, "llvmpipe") ||
@@ -206,7 +340,15 @@ const Renderer::TerrainGeometry& Renderer::terrain_geometry(const Terrain& terra
             for (int x0 = 0; x0 < n - 1; x0 += kTerrainChunkCells) {
                 MeshData chunk = make_heightfield_chunk(heights, n, n, terrain.spacing(), x0, z0,
                                                         kTerrainChunkCells, kTerrainChunkCells);
-                if (!chunk.indices.empty()) g.chunks.push_back(upload(chunk));
+                if (chunk.indices.empty()) continue;
+                GpuMesh m = upload(chunk);
+                m.cells = {std::min(kTerrainChunkCells, n - 1 - x0),
+                           std::min(kTerrainChunkCells, n - 1 - z0)};
+                const float origin = -0.5f * static_cast<float>(n - 1) * terrain.spacing();
+                m.first_cell = {origin + static_cast<float>(x0) * terrain.spacing(),
+                                origin + static_cast<float>(z0) * terrain.spacing()};
+                m.cell_m = terrain.spacing();
+                g.chunks.push_back(m);
             }
         }
     }
@@ -379,10 +521,12 @@ void Renderer::draw(const Scene& scene, glm::ivec2 drawable, const glm::vec3& cl
     glDisable(GL_SCISSOR_TEST);
     // The UI drawing leaves blending on; opaque 3D drawing with it would read back every pixel.
     glDisable(GL_BLEND);
-    glClearColor(clear_color.r, clear_color.g, clear_color.b, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     Camera* camera = active_camera(scene);
-    if (!camera || drawable.x <= 0 || drawable.y <= 0) return;
+    if (!camera || drawable.x <= 0 || drawable.y <= 0) {
+        glClearColor(clear_color.r, clear_color.g, clear_color.b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        return;
+    }
 
     const glm::ivec2 target = scene_target_size(drawable, quality_.resolution_factor);
     const bool offscreen = target != drawable;
@@ -433,42 +577,52 @@ void Renderer::draw(const Scene& scene, glm::ivec2 drawable, const glm::vec3& cl
         } else if (auto* r = dynamic_cast<const Road*>(component.get())) {
             const GpuMesh& m = road_geometry(*r);
             if (m.count > 0)
-                items.push_back({&m, glm::mat4(1.0f), r->material, glm::vec2(1.0f), false, false});
+                items.push_back(
+                    {&m, glm::mat4(1.0f), r->material, glm::vec2(1.0f), false, false, true});
         }
     }
+    for (DrawItem& item : items)
+        item.world = transformed(item.mesh->bounds, item.model);
 
-    // Nearest first, so the depth test rejects hidden pixels before they are shaded.
-    std::sort(items.begin(), items.end(), [&eye_pos](const DrawItem& a, const DrawItem& b) {
-        const auto centre = [](const DrawItem& i) {
-            return glm::vec3(i.model *
-                             glm::vec4((i.mesh->bounds.min + i.mesh->bounds.max) * 0.5f, 1));
-        };
-        return glm::distance(centre(a), eye_pos) < glm::distance(centre(b), eye_pos);
+    // Front to back, so the depth test rejects hidden pixels before they are shaded: meshes
+    // (vehicles, props) first, then roads, which lie on the ground and hide it, then the terrain,
+    // each nearest first by the nearest point of its box.
+    const auto rank = [](const DrawItem& i) { return i.terrain ? 2 : i.road ? 1 : 0; };
+    const auto reach = [&eye_pos](const DrawItem& i) {
+        return glm::distance(glm::clamp(eye_pos, i.world.min, i.world.max), eye_pos);
+    };
+    std::sort(items.begin(), items.end(), [&](const DrawItem& a, const DrawItem& b) {
+        if (rank(a) != rank(b)) return rank(a) < rank(b);
+        return reach(a) < reach(b);
     });
 
-    // The shadow map: an orthographic view from the sun around what the camera looks at.
-    glm::mat4 light_view_proj(1.0f);
-    const bool any_caster =
-        std::any_of(items.begin(), items.end(), [](const DrawItem& i) { return i.casts_shadow; });
+    // The shadow map: the sun's view of the casters near the camera.
+    // The casters' box, and the spheres around each caster's own mesh: a sphere keeps its size
+    // as the caster turns, where the box around it grows and shrinks.
+    Bounds casters{glm::vec3(1e30f), glm::vec3(-1e30f)};
+    std::vector<glm::vec4> spheres;
+    for (const DrawItem& item : items) {
+        if (!item.casts_shadow) continue;
+        const glm::vec3 nearest = glm::clamp(eye_pos, item.world.min, item.world.max);
+        if (glm::distance(nearest, eye_pos) > kShadowRangeM) continue;
+        casters.min = glm::min(casters.min, item.world.min);
+        casters.max = glm::max(casters.max, item.world.max);
+        const Bounds& b = item.mesh->bounds;
+        spheres.emplace_back(glm::vec3(item.model * glm::vec4((b.min + b.max) * 0.5f, 1.0f)),
+                             glm::length(b.max - b.min) * 0.5f);
+    }
+    const bool any_caster = !spheres.empty();
+    float caster_radius = 0.0f;
+    for (const glm::vec4& sphere : spheres) {
+        caster_radius = std::max(
+            caster_radius,
+            glm::distance(glm::vec3(sphere), (casters.min + casters.max) * 0.5f) + sphere.w);
+    }
     const bool shadow_on = shadows && any_caster;
+    ShadowView shadow;
     if (shadow_on) {
+        shadow = fit_shadow_view(casters, caster_radius, sun_dir, kShadowMapSize, kShadowDropM);
         ensure_shadow_map();
-        const glm::vec3 forward = glm::normalize(eye.world_rotation() * glm::vec3(0, 0, -1));
-        glm::vec3 focus = eye_pos + forward * (kShadowRadiusM * 0.6f);
-        // Snap the focus to whole shadow texels so the shadow edges do not crawl as the camera
-        // moves.
-        const float texel = 2.0f * kShadowRadiusM / static_cast<float>(kShadowMapSize);
-        const glm::vec3 up = std::abs(sun_dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
-        glm::mat4 light_view = glm::lookAt(glm::vec3(0.0f), sun_dir, up);
-        glm::vec3 f_ls = glm::vec3(light_view * glm::vec4(focus, 1.0f));
-        f_ls = glm::floor(f_ls / texel) * texel;
-        focus = glm::vec3(glm::inverse(light_view) * glm::vec4(f_ls, 1.0f));
-        light_view = glm::lookAt(focus - sun_dir * 200.0f, focus, up);
-        const glm::mat4 light_proj = glm::ortho(-kShadowRadiusM, kShadowRadiusM, -kShadowRadiusM,
-                                                kShadowRadiusM, 1.0f, 400.0f);
-        light_view_proj = light_proj * light_view;
-        const Frustum light_frustum = Frustum::from(light_view_proj);
-
         glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
         glViewport(0, 0, kShadowMapSize, kShadowMapSize);
         glClear(GL_DEPTH_BUFFER_BIT);
@@ -476,18 +630,23 @@ void Renderer::draw(const Scene& scene, glm::ivec2 drawable, const glm::vec3& cl
         glDepthFunc(GL_LESS);
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
+        // Slope-scaled offset keeps surfaces at a glancing angle to the sun from shadowing
+        // themselves.
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 2.0f);
         glUseProgram(depth_);
         const GLint model_loc = glGetUniformLocation(depth_, "u_model");
         glUniformMatrix4fv(glGetUniformLocation(depth_, "u_light_view_proj"), 1, GL_FALSE,
-                           glm::value_ptr(light_view_proj));
-        for (const DrawItem& item : items) {
+                           glm::value_ptr(shadow.view_proj));
+        for (DrawItem& item : items) {
+            if (!overlap(item.world, shadow.reach_box)) continue;
+            item.receives_shadow = true;
             if (!item.casts_shadow) continue;
-            const Bounds b = transformed(item.mesh->bounds, item.model);
-            if (!light_frustum.intersects(b.min, b.max)) continue;
             glUniformMatrix4fv(model_loc, 1, GL_FALSE, glm::value_ptr(item.model));
             glBindVertexArray(item.mesh->vao);
             glDrawElements(GL_TRIANGLES, item.mesh->count, GL_UNSIGNED_INT, nullptr);
         }
+        glDisable(GL_POLYGON_OFFSET_FILL);
     }
 
     // The colour pass.
@@ -498,48 +657,63 @@ void Renderer::draw(const Scene& scene, glm::ivec2 drawable, const glm::vec3& cl
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
     glViewport(0, 0, target.x, target.y);
+    // Below the horizon, where no ground is, the haze of the horizon.
+    glClearColor(s.horizon.r, s.horizon.g, s.horizon.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-    glUseProgram(lit_);
-    auto u = [this](const char* name) { return lit_uniforms_[name]; };
-    glUniformMatrix4fv(u("u_view_proj"), 1, GL_FALSE, glm::value_ptr(view_proj));
-    glUniformMatrix4fv(u("u_light_view_proj"), 1, GL_FALSE, glm::value_ptr(light_view_proj));
-    glUniform3fv(u("u_sun_dir"), 1, glm::value_ptr(sun_dir));
-    glUniform3fv(u("u_sun_color"), 1, glm::value_ptr(sun_color));
-    glUniform3fv(u("u_ambient"), 1, glm::value_ptr(ambient));
-    glUniform3fv(u("u_camera"), 1, glm::value_ptr(eye_pos));
-    glUniform3fv(u("u_fog_color"), 1, glm::value_ptr(s.fog_color));
-    glUniform2f(u("u_fog_range"), s.fog_start_m, s.fog_end_m);
-    glUniform1f(u("u_shadow_on"), shadow_on ? 1.0f : 0.0f);
-    glUniform1i(u("u_texture"), 0);
-    glUniform1i(u("u_shadow_map"), 1);
-    glActiveTexture(GL_TEXTURE1);
-    // Without shadows the sampler still needs a depth texture bound; the shader ignores it.
-    glBindTexture(GL_TEXTURE_2D, shadow_on ? shadow_map_ : 0);
-    if (!shadow_on) {
-        ensure_shadow_map();
-        glBindTexture(GL_TEXTURE_2D, shadow_map_);
-    }
     glActiveTexture(GL_TEXTURE0);
-    draw_items(items, frustum);
+
+    // First the surfaces the shadow box reaches, with the shadow lookup and only inside the
+    // box's picture; then everything with the plain program, which finds those pixels already
+    // at their depth and skips them. A software rasterizer pays for the lookup in every pixel it
+    // runs for, so it runs only where a shadow can be.
+    const glm::ivec4 rect =
+        shadow_on ? screen_rect(shadow.reach, view_proj, target) : glm::ivec4(0);
+    if (rect.z > 0 && rect.w > 0) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(rect.x, rect.y, rect.z, rect.w);
+        glUseProgram(lit_shadowed_);
+        set_lit_uniforms(lit_shadowed_uniforms_, view_proj, eye_pos, sun_dir, sun_color, ambient,
+                         s);
+        const auto& u = lit_shadowed_uniforms_;
+        glUniformMatrix4fv(u.at("u_light_view_proj"), 1, GL_FALSE,
+                           glm::value_ptr(shadow.view_proj));
+        glUniform1f(u.at("u_shadow_bias"), kShadowBiasM / shadow.depth_range_m);
+        glUniform1i(u.at("u_shadow_map"), 1);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, shadow_map_);
+        glActiveTexture(GL_TEXTURE0);
+        draw_items(items, frustum, u, &shadow.reach_box);
+        glDisable(GL_SCISSOR_TEST);
+        stats_.shadow_rect = rect;
+    }
+    glUseProgram(lit_);
+    set_lit_uniforms(lit_uniforms_, view_proj, eye_pos, sun_dir, sun_color, ambient, s);
+    draw_items(items, frustum, lit_uniforms_, nullptr);
 
     // The sky last, at the far plane where nothing was drawn: its pixels are shaded once, not
     // under every hill (a software rasterizer pays for each).
     glDisable(GL_CULL_FACE);
-    glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glUseProgram(sky_);
+    const glm::mat4 sky_inverse = glm::inverse(proj * glm::mat4(glm::mat3(view)));
+    const std::vector<glm::vec2> sky_area = sky_polygon(sky_inverse);
     glUniformMatrix4fv(glGetUniformLocation(sky_, "u_inverse_view_proj"), 1, GL_FALSE,
-                       glm::value_ptr(glm::inverse(proj * glm::mat4(glm::mat3(view)))));
+                       glm::value_ptr(sky_inverse));
+    if (!sky_area.empty()) {
+        glUniform2fv(glGetUniformLocation(sky_, "u_corners"), static_cast<GLsizei>(sky_area.size()),
+                     glm::value_ptr(sky_area.front()));
+    }
     glUniform3fv(glGetUniformLocation(sky_, "u_zenith"), 1, glm::value_ptr(s.zenith));
     glUniform3fv(glGetUniformLocation(sky_, "u_horizon"), 1, glm::value_ptr(s.horizon));
     glUniform3fv(glGetUniformLocation(sky_, "u_sun_dir"), 1, glm::value_ptr(sun_dir));
     glUniform3fv(glGetUniformLocation(sky_, "u_sun_color"), 1, glm::value_ptr(sun_color));
     glBindVertexArray(empty_vao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    if (!sky_area.empty()) glDrawArrays(GL_TRIANGLE_FAN, 0, static_cast<GLsizei>(sky_area.size()));
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LESS);
 
@@ -554,14 +728,35 @@ void Renderer::draw(const Scene& scene, glm::ivec2 drawable, const glm::vec3& cl
     glBindVertexArray(0);
 }
 
-void Renderer::draw_items(const std::vector<DrawItem>& items, const Frustum& frustum) {
-    const GLint model_loc = lit_uniforms_["u_model"];
-    const GLint color_loc = lit_uniforms_["u_color"];
-    const GLint uv_loc = lit_uniforms_["u_uv_scale"];
+glm::ivec4 Renderer::cells_within(const GpuMesh& mesh, const glm::mat4& model, const Bounds& box) {
+    return terrain_cells_within(mesh.cells, mesh.first_cell, mesh.cell_m, model, box);
+}
+
+void Renderer::set_lit_uniforms(const std::map<std::string, GLint>& u, const glm::mat4& view_proj,
+                                const glm::vec3& eye_pos, const glm::vec3& sun_dir,
+                                const glm::vec3& sun_color, const glm::vec3& ambient,
+                                const Sky& sky) {
+    glUniformMatrix4fv(u.at("u_view_proj"), 1, GL_FALSE, glm::value_ptr(view_proj));
+    glUniform3fv(u.at("u_sun_dir"), 1, glm::value_ptr(sun_dir));
+    glUniform3fv(u.at("u_sun_color"), 1, glm::value_ptr(sun_color));
+    glUniform3fv(u.at("u_ambient"), 1, glm::value_ptr(ambient));
+    glUniform3fv(u.at("u_camera"), 1, glm::value_ptr(eye_pos));
+    glUniform3fv(u.at("u_fog_color"), 1, glm::value_ptr(sky.fog_color));
+    glUniform2f(u.at("u_fog_range"), sky.fog_start_m, sky.fog_end_m);
+    glUniform1i(u.at("u_texture"), 0);
+}
+
+void Renderer::draw_items(const std::vector<DrawItem>& items, const Frustum& frustum,
+                          const std::map<std::string, GLint>& u, const Bounds* only_receivers) {
+    const GLint model_loc = u.at("u_model");
+    const GLint color_loc = u.at("u_color");
+    const GLint uv_loc = u.at("u_uv_scale");
     for (const DrawItem& item : items) {
-        const Bounds b = transformed(item.mesh->bounds, item.model);
-        if (!frustum.intersects(b.min, b.max)) continue;
-        if (item.terrain)
+        if (only_receivers && !item.receives_shadow) continue;
+        if (!frustum.intersects(item.world.min, item.world.max)) continue;
+        if (only_receivers)
+            ++stats_.shadow_receivers;
+        else if (item.terrain)
             ++stats_.terrain_chunks_drawn;
         else
             ++stats_.meshes_drawn;
@@ -573,7 +768,21 @@ void Renderer::draw_items(const std::vector<DrawItem>& items, const Frustum& fru
         glBindTexture(GL_TEXTURE_2D,
                       texture(item.material ? item.material->main_texture : nullptr));
         glBindVertexArray(item.mesh->vao);
-        glDrawElements(GL_TRIANGLES, item.mesh->count, GL_UNSIGNED_INT, nullptr);
+        const glm::ivec4 cells =
+            only_receivers ? cells_within(*item.mesh, item.model, *only_receivers) : glm::ivec4(-1);
+        if (cells.x < 0) {
+            glDrawElements(GL_TRIANGLES, item.mesh->count, GL_UNSIGNED_INT, nullptr);
+            continue;
+        }
+        // A row of the chunk's cells at a time: the rest of the chunk is far from any shadow
+        // and would only cost vertex work.
+        const int row = item.mesh->cells.x;
+        for (int z = cells.y; z < cells.w; ++z) {
+            const auto first =
+                static_cast<std::uintptr_t>((z * row + cells.x) * 6) * sizeof(std::uint32_t);
+            glDrawElements(GL_TRIANGLES, (cells.z - cells.x) * 6, GL_UNSIGNED_INT,
+                           reinterpret_cast<const void*>(first));
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include <array>
 #include <future>
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
@@ -24,6 +25,7 @@ struct Texture;
 struct Material;
 class Terrain;
 class Road;
+class Sky;
 
 // How strong anisotropic filtering may be. Mesa's software rasterizers (llvmpipe, softpipe) stall
 // with it (desktop games drop to a few frames a second), so there it stays off whatever the
@@ -49,10 +51,50 @@ struct Frustum {
     bool intersects(const glm::vec3& box_min, const glm::vec3& box_max) const;
 };
 
+// The sun's view for the shadow map: an orthographic box along the sun's direction around the
+// objects that cast a shadow (`casters`, a world box; `radius`, of a sphere around its centre
+// that holds them), long enough for their shadow to reach ground `drop_m` below their bottom.
+// Its width comes from the sphere in steps of 2 m, so it keeps its size as a truck turns, and it
+// moves in whole texels of a `map_size` map, so shadow edges do not crawl as the truck drives. A
+// sun nearly level with the horizon is taken as a little higher, so shadows stay a few times the
+// casters' height long.
+inline constexpr float kLowestSunY = 0.2f;
+struct ShadowView {
+    glm::mat4 view_proj{1.0f};          ///< world to the sun's clip space
+    float depth_range_m = 1.0f;         ///< the box's length along the sun
+    std::array<glm::vec3, 16> reach{};  ///< where a shadow can fall: the casters' box and that
+                                        ///< box moved along the sun to the ground
+    Bounds reach_box{};                 ///< the same as a world box
+};
+ShadowView fit_shadow_view(const Bounds& casters, float radius, const glm::vec3& sun_dir,
+                           int map_size, float drop_m);
+
+// The pixels of a viewport of `size` that the hull of world points covers through `view_proj`,
+// as x, y, width, height with y up: the whole viewport when some point is behind the eye, zero
+// width and height when all are out of view.
+glm::ivec4 screen_rect(const std::array<glm::vec3, 16>& corners, const glm::mat4& view_proj,
+                       glm::ivec2 size);
+
+// Where the sky shows: the part of the screen whose view rays point at or above the horizon, for
+// the sky's inverse view-projection (the camera's rotation only), as a convex polygon of up to
+// five corners in clip space (x, y in -1..1), counter-clockwise; empty when the view looks down
+// at the ground only. The sky is drawn there alone: a software rasterizer pays for every
+// pixel of a full-screen pass even where the ground hides it.
+std::vector<glm::vec2> sky_polygon(const glm::mat4& sky_inverse_view_proj);
+
+// Which cells of a terrain chunk (`cells` wide and deep, its -x, -z corner at `first_cell` in
+// object space, cells `cell_m` across, placed by `model`) a world box reaches, as the range
+// [x0, x1) x [z0, z1) in x0, z0, x1, z1 (empty when it reaches none); all -1 when `cells` is
+// not a grid. The part of the ground shadows can fall on is drawn a second time alone.
+glm::ivec4 terrain_cells_within(glm::ivec2 cells, glm::vec2 first_cell, float cell_m,
+                                const glm::mat4& model, const Bounds& box);
+
 struct RenderStats {
     int meshes_drawn = 0;
     int terrain_chunks_drawn = 0;
     int terrain_chunks_total = 0;
+    int shadow_receivers = 0;   ///< items drawn with the shadow map's lookup
+    glm::ivec4 shadow_rect{0};  ///< the pixels those were drawn in
 };
 
 // The forward renderer: draws the active scene from its active camera (meshes, terrain in culled
@@ -100,6 +142,11 @@ class Renderer {
         GLuint ibo = 0;
         GLsizei count = 0;
         Bounds bounds;
+        // For a terrain chunk: its cells, a row of them after another (two triangles each, from
+        // -x to +x, rows from -z to +z), so a part of it can be drawn alone.
+        glm::ivec2 cells{0};
+        glm::vec2 first_cell{0.0f};  // the x, z of the chunk's -x, -z corner (object space)
+        float cell_m = 0.0f;
     };
     struct GpuTexture {
         GLuint id = 0;
@@ -123,6 +170,9 @@ class Renderer {
         glm::vec2 uv_scale;
         bool casts_shadow;
         bool terrain;
+        bool road = false;
+        bool receives_shadow = false;
+        Bounds world{};  // the mesh's box in the world
     };
 
     GpuMesh upload(const MeshData& data);
@@ -131,21 +181,32 @@ class Renderer {
     const TerrainGeometry& terrain_geometry(const Terrain& terrain);
     const GpuMesh& road_geometry(const Road& road);
     void forget_scene_geometry();
+    static glm::ivec4 cells_within(const GpuMesh& mesh, const glm::mat4& model, const Bounds& box);
     void forget_textures();
     void upload_made(const std::string& key, MadeTexture made);
     void ensure_target(glm::ivec2 size);
     void ensure_shadow_map();
-    void draw_items(const std::vector<DrawItem>& items, const Frustum& frustum);
+    // Draws the items in view with the bound lit program. With `only_receivers` (where shadows
+    // can fall), only the items marked as reached, and of a terrain chunk only its cells there.
+    void draw_items(const std::vector<DrawItem>& items, const Frustum& frustum,
+                    const std::map<std::string, GLint>& uniforms, const Bounds* only_receivers);
+    // Sets the uniforms the two lit programs share.
+    static void set_lit_uniforms(const std::map<std::string, GLint>& uniforms,
+                                 const glm::mat4& view_proj, const glm::vec3& eye_pos,
+                                 const glm::vec3& sun_dir, const glm::vec3& sun_color,
+                                 const glm::vec3& ambient, const Sky& sky);
 
     Log* log_;
     QualitySettings quality_;
     bool software_ = false;
     float max_anisotropy_ = 1.0f;
     GLuint lit_ = 0;
+    GLuint lit_shadowed_ = 0;
     GLuint depth_ = 0;
     GLuint sky_ = 0;
     GLuint empty_vao_ = 0;
     std::map<std::string, GLint> lit_uniforms_;
+    std::map<std::string, GLint> lit_shadowed_uniforms_;
     GLuint white_ = 0;
 
     // The 3D target when the resolution factor is below 1.
@@ -156,7 +217,7 @@ class Renderer {
 
     GLuint shadow_fbo_ = 0;
     GLuint shadow_map_ = 0;
-    static constexpr int kShadowMapSize = 1024;
+    static constexpr int kShadowMapSize = 512;
 
     std::map<std::string, GpuMesh> shapes_;
     std::unordered_map<std::string, GpuTexture> textures_by_recipe_;

@@ -116,5 +116,187 @@ TEST(RenderChoices, FrustumKeepsWhatIsInViewOnly) {
     EXPECT_TRUE(f.intersects({-100, -1, -300}, {100, 1, 300})) << "a box around the camera";
 }
 
+// Where a world point lands in the shadow map, in texels.
+glm::vec3 shadow_texel(const ShadowView& v, const glm::vec3& p, int map_size) {
+    const glm::vec4 c = v.view_proj * glm::vec4(p, 1.0f);
+    return {(c.x * 0.5f + 0.5f) * static_cast<float>(map_size),
+            (c.y * 0.5f + 0.5f) * static_cast<float>(map_size), c.z};
+}
+
+TEST(ShadowView, HoldsTheCastersAndTheGroundTheirShadowFallsOn) {
+    // A truck-sized box standing on the ground at y = 0.
+    const Bounds truck{{-1.3f, 0.0f, -4.0f}, {1.3f, 3.8f, 4.0f}};
+    const float radius = glm::length(truck.max - truck.min) * 0.5f;
+    const glm::vec3 suns[] = {
+        glm::normalize(glm::vec3(-0.4f, -0.8f, -0.45f)),  // high
+        glm::normalize(glm::vec3(0.8f, -0.5f, 0.2f)),     // afternoon, 30 degrees up
+        glm::vec3(0.0f, -1.0f, 0.0f),                     // straight down
+        glm::normalize(glm::vec3(1.0f, -0.05f, 0.0f)),    // nearly level: held higher
+        glm::normalize(glm::vec3(1.0f, 0.3f, 0.0f)),      // below the horizon: held higher
+    };
+    for (const glm::vec3& sun : suns) {
+        const ShadowView v = fit_shadow_view(truck, radius, sun, 512, 3.0f);
+        glm::vec3 s = sun;
+        if (s.y > -kLowestSunY) {
+            s.y = -kLowestSunY;
+            s = glm::normalize(glm::vec3(sun.x, 0, sun.z)) * std::sqrt(1 - s.y * s.y) +
+                glm::vec3(0, s.y, 0);
+        }
+        for (int i = 0; i < 8; ++i) {
+            const glm::vec3 corner{i & 1 ? truck.max.x : truck.min.x,
+                                   i & 2 ? truck.max.y : truck.min.y,
+                                   i & 4 ? truck.max.z : truck.min.z};
+            // Each corner of the truck and the ground its shadow reaches (at y = 0, and 3 m
+            // lower for a slope) are inside the map, clear of its border texels.
+            const float to_ground = corner.y / -s.y;
+            const float to_dip = (corner.y + 3.0f) / -s.y;
+            for (const glm::vec3& p : {corner, corner + s * to_ground, corner + s * to_dip}) {
+                const glm::vec3 t = shadow_texel(v, p, 512);
+                EXPECT_GT(t.x, 1.0f) << sun.x << "," << sun.y;
+                EXPECT_LT(t.x, 511.0f) << sun.x << "," << sun.y;
+                EXPECT_GT(t.y, 1.0f) << sun.x << "," << sun.y;
+                EXPECT_LT(t.y, 511.0f) << sun.x << "," << sun.y;
+                EXPECT_GT(t.z, -1.0f) << sun.x << "," << sun.y;
+                EXPECT_LT(t.z, 1.0001f) << sun.x << "," << sun.y;
+                const glm::vec3 q = glm::clamp(p, v.reach_box.min, v.reach_box.max);
+                EXPECT_LT(glm::distance(p, q), 1e-3f) << "the reach box holds it";
+            }
+        }
+        // The truck is nearer the sun than the ground its shadow falls on.
+        const glm::vec3 top = shadow_texel(v, {0, 3.8f, 0}, 512);
+        const glm::vec3 ground = shadow_texel(v, glm::vec3(0, 3.8f, 0) + s * (3.8f / -s.y), 512);
+        EXPECT_LT(top.z, ground.z);
+    }
+}
+
+TEST(ShadowView, KeepsItsSizeAsTheCasterTurnsAndMovesInWholeTexels) {
+    const glm::vec3 sun = glm::normalize(glm::vec3(0.5f, -0.6f, 0.3f));
+    const float radius = 5.0f;
+    // The box around a turning truck changes; the sphere around it does not.
+    const ShadowView straight =
+        fit_shadow_view({{-1.3f, 0, -4}, {1.3f, 3.8f, 4}}, radius, sun, 512, 3.0f);
+    const ShadowView turned =
+        fit_shadow_view({{-3.5f, 0, -3.5f}, {3.5f, 3.8f, 3.5f}}, radius, sun, 512, 3.0f);
+    const float scale = glm::length(glm::vec3(straight.view_proj[0]));
+    EXPECT_FLOAT_EQ(glm::length(glm::vec3(turned.view_proj[0])), scale);
+    // Driving on by less than a texel at a time, a point of the ground stays on the texel grid:
+    // it moves by whole texels or not at all.
+    const glm::vec3 ground{2.0f, 0.0f, -1.0f};
+    const glm::vec3 first = shadow_texel(straight, ground, 512);
+    for (float dx = 0.013f; dx < 0.6f; dx += 0.071f) {
+        const ShadowView moved =
+            fit_shadow_view({{-1.3f + dx, 0, -4}, {1.3f + dx, 3.8f, 4}}, radius, sun, 512, 3.0f);
+        const glm::vec3 t = shadow_texel(moved, ground, 512);
+        EXPECT_NEAR(t.x - first.x, std::round(t.x - first.x), 2e-3f) << dx;
+        EXPECT_NEAR(t.y - first.y, std::round(t.y - first.y), 2e-3f) << dx;
+    }
+}
+
+TEST(ShadowView, ScreenRectangleOfWhereShadowsFall) {
+    // Camera at the origin looking down -Z at 1280 x 720.
+    const glm::mat4 view_proj = glm::perspective(glm::radians(60.0f), 16.0f / 9.0f, 0.5f, 500.0f);
+    const auto box = [](glm::vec3 lo, glm::vec3 hi) {
+        std::array<glm::vec3, 16> c{};
+        for (int i = 0; i < 16; ++i) {
+            c[static_cast<std::size_t>(i)] = {i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y,
+                                              i & 4 ? hi.z : lo.z};
+        }
+        return c;
+    };
+    const glm::ivec2 size{1280, 720};
+    // Ahead: a rectangle around the centre of the screen, inside it.
+    const glm::ivec4 ahead = screen_rect(box({-1, -1, -11}, {1, 1, -9}), view_proj, size);
+    EXPECT_GT(ahead.z, 0);
+    EXPECT_GT(ahead.w, 0);
+    EXPECT_LE(ahead.x, 640);
+    EXPECT_GE(ahead.x + ahead.z, 640);
+    EXPECT_LE(ahead.y, 360);
+    EXPECT_GE(ahead.y + ahead.w, 360);
+    EXPECT_LT(ahead.z, 400) << "a 2 m box 10 m away is not the whole screen";
+    // Behind the camera: nothing; around it: everything; off to the side: nothing.
+    EXPECT_EQ(screen_rect(box({-1, -1, 9}, {1, 1, 11}), view_proj, size), glm::ivec4(0));
+    EXPECT_EQ(screen_rect(box({-1, -1, -1}, {1, 1, 1}), view_proj, size),
+              glm::ivec4(0, 0, 1280, 720));
+    const glm::ivec4 aside = screen_rect(box({200, -1, -11}, {210, 1, -9}), view_proj, size);
+    EXPECT_TRUE(aside.z == 0 || aside.w == 0) << aside.x << " " << aside.z;
+}
+
+TEST(ShadowView, TerrainCellsUnderABox) {
+    // A chunk of 32 x 32 cells of 2 m, its corner at (-10, -20), on a terrain moved by (100, 0, 0).
+    const glm::mat4 moved = glm::translate(glm::mat4(1.0f), glm::vec3(100, 0, 0));
+    const struct {
+        Bounds box;
+        glm::ivec4 cells;
+    } cases[] = {
+        {{{91, -5, -19}, {93, 5, -15}}, {0, 0, 2, 3}},     // the -x, -z corner
+        {{{99, -5, -1}, {101.5f, 5, 1}}, {4, 9, 6, 11}},   // inside, edges rounded outwards
+        {{{0, -5, 0}, {10, 5, 10}}, {0, 10, 0, 15}},       // to the -x of it: no cells
+        {{{80, -5, -40}, {200, 5, 100}}, {0, 0, 32, 32}},  // over all of it
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(terrain_cells_within({32, 32}, {-10, -20}, 2.0f, moved, c.box), c.cells)
+            << c.box.min.x << " " << c.box.min.z;
+    }
+    EXPECT_EQ(terrain_cells_within({0, 0}, {0, 0}, 0.0f, moved, cases[0].box), glm::ivec4(-1));
+}
+
+TEST(SkyPolygon, CoversWhereTheViewLooksAtOrAboveTheHorizon) {
+    const glm::mat4 proj = glm::perspective(glm::radians(60.0f), 16.0f / 9.0f, 0.3f, 3000.0f);
+    const auto sky_of = [&proj](float pitch_deg, float roll_deg) {
+        const glm::mat4 rotation =
+            glm::rotate(glm::mat4(1.0f), glm::radians(pitch_deg), glm::vec3(1, 0, 0)) *
+            glm::rotate(glm::mat4(1.0f), glm::radians(roll_deg), glm::vec3(0, 0, 1));
+        return std::make_pair(sky_polygon(glm::inverse(proj * glm::inverse(rotation))),
+                              glm::inverse(proj * glm::inverse(rotation)));
+    };
+    const auto area = [](const std::vector<glm::vec2>& p) {
+        float a = 0.0f;
+        for (std::size_t i = 0; i < p.size(); ++i) {
+            const glm::vec2 u = p[i];
+            const glm::vec2 w = p[(i + 1) % p.size()];
+            a += u.x * w.y - w.x * u.y;
+        }
+        return a * 0.5f;
+    };
+    const auto ray_y = [](const glm::mat4& m, glm::vec2 q) {
+        const glm::vec4 f = m * glm::vec4(q, 1, 1);
+        const glm::vec4 n = m * glm::vec4(q, -1, 1);
+        return f.y / f.w - n.y / n.w;
+    };
+    const struct {
+        float pitch, roll, area;
+    } cases[] = {
+        {0, 0, 2.0f},     // level: the upper half
+        {0, 20, 2.0f},    // rolled: a slanted half
+        {-45, 0, 0.0f},   // looking down past the bottom of the view: no sky
+        {45, 0, 4.0f},    // looking up: all sky
+        {-10, 0, -1.0f},  // a little down: less than half (checked below)
+    };
+    for (const auto& c : cases) {
+        const auto [poly, m] = sky_of(c.pitch, c.roll);
+        if (c.area >= 0.0f) {
+            EXPECT_NEAR(area(poly), c.area, 1e-3f) << c.pitch << " " << c.roll;
+        }
+        for (const glm::vec2& q : poly) {
+            EXPECT_GE(ray_y(m, q), -1e-3f) << "a corner below the horizon";
+            EXPECT_LE(std::abs(q.x), 1.0f + 1e-6f);
+            EXPECT_LE(std::abs(q.y), 1.0f + 1e-6f);
+        }
+        if (c.pitch == -10.0f) {
+            EXPECT_GT(area(poly), 0.5f);
+            EXPECT_LT(area(poly), 2.0f);
+        }
+        if (c.roll != 0.0f) {
+            // The horizon crosses the screen at a slant: its two ends are at different heights.
+            std::vector<float> on_edge;
+            for (const glm::vec2& q : poly) {
+                if (std::abs(ray_y(m, q)) < 1e-3f) on_edge.push_back(q.y);
+            }
+            ASSERT_EQ(on_edge.size(), 2u);
+            EXPECT_GT(std::abs(on_edge[0] - on_edge[1]), 0.3f);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace hr

@@ -119,6 +119,12 @@ TEST(WindowedSmoke, YardShowsSkyGroundAndTheLitBox) {
     const auto box = p.at(640, 320);
     EXPECT_GT(box[0], 150) << "the red crate, lit";
     EXPECT_LT(box[1], 120);
+    // The crate's shadow on the road beside it, against the sunlit road a little further left.
+    const auto shadow = p.at(565, 370);
+    const auto road = p.at(480, 380);
+    EXPECT_GT(road[0], 30) << "sunlit asphalt";
+    EXPECT_LT(shadow[0] * 10, road[0] * 6) << "the crate's shadow";
+    EXPECT_LT(shadow[2] * 10, road[2] * 6) << "the crate's shadow";
 }
 
 }  // namespace
