@@ -318,6 +318,91 @@ MeshData make_heightfield_chunk(const std::vector<float>& heights, int cols, int
     return mesh;
 }
 
+MeshData make_heightfield_chunk_coarse(const std::vector<float>& heights, int cols, int rows,
+                                       float cell_size, int x0, int z0, int chunk_cols,
+                                       int chunk_rows, int step, float skirt_m) {
+    require(cols >= 2 && rows >= 2, "make_heightfield: needs at least 2 x 2 samples");
+    require(heights.size() == static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows),
+            "make_heightfield: heights.size() must be cols * rows");
+    require(cell_size > 0, "make_heightfield: cell size must be positive");
+    require(step >= 1, "make_heightfield_chunk_coarse: step must be at least 1");
+    const int xa = std::max(x0, 0);
+    const int za = std::max(z0, 0);
+    const int xb = std::min(x0 + chunk_cols, cols - 1);
+    const int zb = std::min(z0 + chunk_rows, rows - 1);
+    MeshData mesh;
+    if (xb <= xa || zb <= za) return mesh;
+
+    const auto samples = [step](int a, int b) {
+        std::vector<int> out;
+        for (int i = a; i < b; i += step)
+            out.push_back(i);
+        out.push_back(b);
+        return out;
+    };
+    const std::vector<int> xs = samples(xa, xb);
+    const std::vector<int> zs = samples(za, zb);
+    const float origin_x = -0.5f * static_cast<float>(cols - 1) * cell_size;
+    const float origin_z = -0.5f * static_cast<float>(rows - 1) * cell_size;
+    const auto vertex = [&](int x, int z) {
+        const float h = heights[static_cast<std::size_t>(z) * static_cast<std::size_t>(cols) +
+                                static_cast<std::size_t>(x)];
+        return Vertex{{origin_x + static_cast<float>(x) * cell_size, h,
+                       origin_z + static_cast<float>(z) * cell_size},
+                      heightfield_normal(heights, cols, rows, cell_size, x, z),
+                      {static_cast<float>(x) / static_cast<float>(cols - 1),
+                       static_cast<float>(z) / static_cast<float>(rows - 1)}};
+    };
+    for (const int z : zs) {
+        for (const int x : xs)
+            mesh.vertices.push_back(vertex(x, z));
+    }
+    const int nx = static_cast<int>(xs.size()) - 1;
+    const int nz = static_cast<int>(zs.size()) - 1;
+    add_grid_triangles(mesh, 0, nx, nz);
+
+    // The skirts: each edge's vertices again, `skirt_m` lower, joined to the edge by quads of
+    // both windings.
+    const float drop = std::max(skirt_m, 0.0f);
+    if (drop <= 0.0f) return mesh;
+    const auto index = [nx](int i, int j) { return static_cast<std::uint32_t>(j * (nx + 1) + i); };
+    const auto skirt = [&](const std::vector<std::uint32_t>& edge) {
+        const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
+        for (const std::uint32_t e : edge) {
+            Vertex low = mesh.vertices[e];
+            low.position.y -= drop;
+            mesh.vertices.push_back(low);
+        }
+        for (std::size_t k = 0; k + 1 < edge.size(); ++k) {
+            const std::uint32_t a = edge[k];
+            const std::uint32_t b = edge[k + 1];
+            const auto la = base + static_cast<std::uint32_t>(k);
+            const std::uint32_t lb = la + 1;
+            add_triangle(mesh, a, la, b);
+            add_triangle(mesh, b, la, lb);
+            add_triangle(mesh, a, b, la);
+            add_triangle(mesh, b, lb, la);
+        }
+    };
+    std::vector<std::uint32_t> edge;
+    for (int i = 0; i <= nx; ++i)
+        edge.push_back(index(i, 0));
+    skirt(edge);
+    edge.clear();
+    for (int i = 0; i <= nx; ++i)
+        edge.push_back(index(i, nz));
+    skirt(edge);
+    edge.clear();
+    for (int j = 0; j <= nz; ++j)
+        edge.push_back(index(0, j));
+    skirt(edge);
+    edge.clear();
+    for (int j = 0; j <= nz; ++j)
+        edge.push_back(index(nx, j));
+    skirt(edge);
+    return mesh;
+}
+
 glm::vec3 catmull_rom(const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& p2,
                       const glm::vec3& p3, float t) {
     const float t2 = t * t;

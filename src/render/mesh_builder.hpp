@@ -68,6 +68,14 @@ MeshData make_heightfield(const std::vector<float>& heights, int cols, int rows,
 MeshData make_heightfield_chunk(const std::vector<float>& heights, int cols, int rows,
                                 float cell_size, int x0, int z0, int chunk_cols, int chunk_rows);
 
+// The same chunk with fewer triangles, for ground seen from afar: every `step`-th sample in each
+// direction (and the chunk's last row and column, so it covers the same ground), with a skirt
+// hanging `skirt_m` below its four edges, seen from both sides, which hides the cracks where it
+// meets a chunk drawn with another step.
+MeshData make_heightfield_chunk_coarse(const std::vector<float>& heights, int cols, int rows,
+                                       float cell_size, int x0, int z0, int chunk_cols,
+                                       int chunk_rows, int step, float skirt_m);
+
 // A road surface following a Catmull-Rom spline through the points: `width` metres across, lifted
 // kRoadLift above the points so it does not fight the terrain for depth. u runs 0 (left edge,
 // looking along the road) to 1 (right edge); v is the distance along the road in metres times

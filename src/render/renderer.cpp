@@ -222,6 +222,9 @@ constexpr float kRoadTileM = 12.0f;     // one centre dash per this many metres
 constexpr float kShadowRangeM = 60.0f;  // objects this near the camera cast their shadow
 constexpr float kShadowDropM = 3.0f;    // how far below its casters the ground can be
 constexpr float kShadowBiasM = 0.05f;   // lifts the comparison off the caster's own surface
+constexpr int kCoarseStep = 2;          // far terrain chunks keep every second sample
+constexpr float kCoarseFromM = 90.0f;   // from this far away (the nearest point of the chunk)
+constexpr float kSkirtM = 1.5f;         // how far their skirts hang to hide the cracks
 
 constexpr const char* kLitUniforms[] = {
     "u_model",      "u_view_proj", "u_light_view_proj", "u_uv_scale",   "u_texture",
@@ -341,6 +344,31 @@ const Renderer::TerrainGeometry& Renderer::terrain_geometry(const Terrain& terra
                 MeshData chunk = make_heightfield_chunk(heights, n, n, terrain.spacing(), x0, z0,
                                                         kTerrainChunkCells, kTerrainChunkCells);
                 if (chunk.indices.empty()) continue;
+                // Near a road the ground is levelled to it; a coarse mesh could bridge the
+                // cutting and hide the road, so such chunks keep their full mesh.
+                const float half_span = 0.75f * static_cast<float>(kTerrainChunkCells) *
+                                        terrain.spacing();  // past the corner, with a margin
+                const float origin_c = -0.5f * static_cast<float>(n - 1) * terrain.spacing();
+                const glm::vec3 where = terrain.object().world_position();
+                const float cx =
+                    where.x + origin_c +
+                    (static_cast<float>(x0) + 0.5f * kTerrainChunkCells) * terrain.spacing();
+                const float cz =
+                    where.z + origin_c +
+                    (static_cast<float>(z0) + 0.5f * kTerrainChunkCells) * terrain.spacing();
+                bool road_near = false;
+                for (SceneObject* road_object : terrain.roads) {
+                    const Road* road = road_object ? road_object->get_component<Road>() : nullptr;
+                    if (road && !road->points.empty() &&
+                        road->nearest(cx, cz).distance <
+                            half_span + road->width * 0.5f + 1.0f + terrain.shoulder)
+                        road_near = true;
+                }
+                g.coarse.push_back(
+                    road_near ? GpuMesh{}
+                              : upload(make_heightfield_chunk_coarse(
+                                    heights, n, n, terrain.spacing(), x0, z0, kTerrainChunkCells,
+                                    kTerrainChunkCells, kCoarseStep, kSkirtM)));
                 GpuMesh m = upload(chunk);
                 m.cells = {std::min(kTerrainChunkCells, n - 1 - x0),
                            std::min(kTerrainChunkCells, n - 1 - z0)};
@@ -367,6 +395,8 @@ const Renderer::GpuMesh& Renderer::road_geometry(const Road& road) {
 void Renderer::forget_scene_geometry() {
     for (auto& [t, g] : terrains_) {
         for (GpuMesh& m : g.chunks)
+            release(m);
+        for (GpuMesh& m : g.coarse)
             release(m);
     }
     terrains_.clear();
@@ -570,8 +600,10 @@ void Renderer::draw(const Scene& scene, glm::ivec2 drawable, const glm::vec3& cl
             }
         } else if (auto* t = dynamic_cast<const Terrain*>(component.get())) {
             const TerrainGeometry& g = terrain_geometry(*t);
-            for (const GpuMesh& chunk : g.chunks) {
-                items.push_back({&chunk, world_matrix(o), t->material, g.uv_scale, false, true});
+            for (std::size_t c = 0; c < g.chunks.size(); ++c) {
+                DrawItem item{&g.chunks[c], world_matrix(o), t->material, g.uv_scale, false, true};
+                if (c < g.coarse.size() && g.coarse[c].count > 0) item.coarse = &g.coarse[c];
+                items.push_back(item);
             }
             stats_.terrain_chunks_total += static_cast<int>(g.chunks.size());
         } else if (auto* r = dynamic_cast<const Road*>(component.get())) {
@@ -686,13 +718,13 @@ void Renderer::draw(const Scene& scene, glm::ivec2 drawable, const glm::vec3& cl
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, shadow_map_);
         glActiveTexture(GL_TEXTURE0);
-        draw_items(items, frustum, u, &shadow.reach_box);
+        draw_items(items, frustum, eye_pos, u, &shadow.reach_box);
         glDisable(GL_SCISSOR_TEST);
         stats_.shadow_rect = rect;
     }
     glUseProgram(lit_);
     set_lit_uniforms(lit_uniforms_, view_proj, eye_pos, sun_dir, sun_color, ambient, s);
-    draw_items(items, frustum, lit_uniforms_, nullptr);
+    draw_items(items, frustum, eye_pos, lit_uniforms_, nullptr);
 
     // The sky last, at the far plane where nothing was drawn: its pixels are shaded once, not
     // under every hill (a software rasterizer pays for each).
@@ -747,7 +779,8 @@ void Renderer::set_lit_uniforms(const std::map<std::string, GLint>& u, const glm
 }
 
 void Renderer::draw_items(const std::vector<DrawItem>& items, const Frustum& frustum,
-                          const std::map<std::string, GLint>& u, const Bounds* only_receivers) {
+                          const glm::vec3& eye, const std::map<std::string, GLint>& u,
+                          const Bounds* only_receivers) {
     const GLint model_loc = u.at("u_model");
     const GLint color_loc = u.at("u_color");
     const GLint uv_loc = u.at("u_uv_scale");
@@ -767,7 +800,18 @@ void Renderer::draw_items(const std::vector<DrawItem>& items, const Frustum& fru
         glUniform2fv(uv_loc, 1, glm::value_ptr(item.uv_scale));
         glBindTexture(GL_TEXTURE_2D,
                       texture(item.material ? item.material->main_texture : nullptr));
-        glBindVertexArray(item.mesh->vao);
+        // Far ground that no shadow reaches is drawn coarse (the shadowed pass and the plain one
+        // must draw a chunk with the same triangles).
+        const GpuMesh* mesh = item.mesh;
+        if (!only_receivers && item.coarse && !item.receives_shadow &&
+            glm::distance(glm::clamp(eye, item.world.min, item.world.max), eye) > kCoarseFromM)
+            mesh = item.coarse;
+        glBindVertexArray(mesh->vao);
+        if (mesh != item.mesh) {
+            ++stats_.terrain_chunks_coarse;
+            glDrawElements(GL_TRIANGLES, mesh->count, GL_UNSIGNED_INT, nullptr);
+            continue;
+        }
         const glm::ivec4 cells =
             only_receivers ? cells_within(*item.mesh, item.model, *only_receivers) : glm::ivec4(-1);
         if (cells.x < 0) {

@@ -93,8 +93,9 @@ struct RenderStats {
     int meshes_drawn = 0;
     int terrain_chunks_drawn = 0;
     int terrain_chunks_total = 0;
-    int shadow_receivers = 0;   ///< items drawn with the shadow map's lookup
-    glm::ivec4 shadow_rect{0};  ///< the pixels those were drawn in
+    int terrain_chunks_coarse = 0;  ///< of the chunks drawn, those drawn with the far mesh
+    int shadow_receivers = 0;       ///< items drawn with the shadow map's lookup
+    glm::ivec4 shadow_rect{0};      ///< the pixels those were drawn in
 };
 
 // The forward renderer: draws the active scene from its active camera (meshes, terrain in culled
@@ -161,6 +162,9 @@ class Renderer {
     };
     struct TerrainGeometry {
         std::vector<GpuMesh> chunks;
+        // Each chunk with a quarter of its triangles, for far away (count 0: none, as for chunks
+        // a road runs through, whose levelled ground a coarse mesh could cover).
+        std::vector<GpuMesh> coarse;
         glm::vec2 uv_scale{1.0f};
     };
     struct DrawItem {
@@ -172,7 +176,8 @@ class Renderer {
         bool terrain;
         bool road = false;
         bool receives_shadow = false;
-        Bounds world{};  // the mesh's box in the world
+        const GpuMesh* coarse = nullptr;  // a terrain chunk's mesh for far away, if it has one
+        Bounds world{};                   // the mesh's box in the world
     };
 
     GpuMesh upload(const MeshData& data);
@@ -189,7 +194,8 @@ class Renderer {
     // Draws the items in view with the bound lit program. With `only_receivers` (where shadows
     // can fall), only the items marked as reached, and of a terrain chunk only its cells there.
     void draw_items(const std::vector<DrawItem>& items, const Frustum& frustum,
-                    const std::map<std::string, GLint>& uniforms, const Bounds* only_receivers);
+                    const glm::vec3& eye, const std::map<std::string, GLint>& uniforms,
+                    const Bounds* only_receivers);
     // Sets the uniforms the two lit programs share.
     static void set_lit_uniforms(const std::map<std::string, GLint>& uniforms,
                                  const glm::mat4& view_proj, const glm::vec3& eye_pos,

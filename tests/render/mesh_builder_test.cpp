@@ -443,6 +443,70 @@ TEST(MeshSurfaces, HeightfieldChunksTileTheWholeFieldWithoutSeams) {
     EXPECT_TRUE(make_heightfield_chunk(heights, cols, rows, cell, -8, -8, 4, 4).indices.empty());
 }
 
+TEST(MeshSurfaces, CoarseChunksCoverTheSameGroundWithSkirtsBelowTheirEdges) {
+    const int cols = 14;  // 13 x 9 cells: chunks of 8 end with odd remainders
+    const int rows = 10;
+    const float cell = 2.0f;
+    const float a = 0.3f;
+    const float b = -0.2f;
+    const auto heights =
+        sample_grid(cols, rows, cell, [&](float x, float z) { return a * x + b * z + 3.0f; });
+    const struct { int x0, z0, step; } cases[] = {{0, 0, 2}, {8, 0, 2}, {8, 8, 3}, {0, 0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x0 << "," << c.z0 << " step " << c.step);
+        const MeshData fine = make_heightfield_chunk(heights, cols, rows, cell, c.x0, c.z0, 8, 8);
+        const MeshData coarse = make_heightfield_chunk_coarse(heights, cols, rows, cell, c.x0, c.z0,
+                                                              8, 8, c.step, 1.5f);
+        expect_well_formed(coarse);
+        // The same ground: the same rectangle, every vertex on the slope or 1.5 m under it.
+        const Bounds fb = bounds(fine);
+        const Bounds cb = bounds(coarse);
+        EXPECT_NEAR(cb.min.x, fb.min.x, 1e-5f);
+        EXPECT_NEAR(cb.max.x, fb.max.x, 1e-5f);
+        EXPECT_NEAR(cb.min.z, fb.min.z, 1e-5f);
+        EXPECT_NEAR(cb.max.z, fb.max.z, 1e-5f);
+        int on = 0;
+        int under = 0;
+        for (const Vertex& v : coarse.vertices) {
+            const float h = a * v.position.x + b * v.position.z + 3.0f;
+            if (std::abs(v.position.y - h) < 1e-4f) {
+                ++on;
+            } else {
+                EXPECT_NEAR(v.position.y, h - 1.5f, 1e-4f);
+                ++under;
+                // Skirts hang from the edges only.
+                const bool edge = std::abs(v.position.x - fb.min.x) < 1e-4f ||
+                                  std::abs(v.position.x - fb.max.x) < 1e-4f ||
+                                  std::abs(v.position.z - fb.min.z) < 1e-4f ||
+                                  std::abs(v.position.z - fb.max.z) < 1e-4f;
+                EXPECT_TRUE(edge) << v.position.x << "," << v.position.z;
+            }
+        }
+        const int cells_x = static_cast<int>(std::lround((fb.max.x - fb.min.x) / cell));
+        const int cells_z = static_cast<int>(std::lround((fb.max.z - fb.min.z) / cell));
+        const int nx = (cells_x + c.step - 1) / c.step;
+        const int nz = (cells_z + c.step - 1) / c.step;
+        EXPECT_EQ(on, (nx + 1) * (nz + 1));
+        EXPECT_EQ(under, 2 * (nx + 1) + 2 * (nz + 1));
+        // Fewer triangles for a longer step: the surface's and four per skirt segment.
+        EXPECT_EQ(triangle_count(coarse),
+                  static_cast<std::size_t>(2 * nx * nz + 4 * (2 * nx + 2 * nz)));
+        if (c.step > 1) {
+            EXPECT_LT(static_cast<std::size_t>(2 * nx * nz), triangle_count(fine));
+        }
+        // The surface part (without the skirts) is the slope's area over the rectangle.
+        MeshData top = coarse;
+        top.indices.resize(static_cast<std::size_t>(2 * nx * nz) * 3);
+        const double flat = double{fb.max.x - fb.min.x} * double{fb.max.z - fb.min.z};
+        EXPECT_NEAR(surface_area(top), flat * std::sqrt(1.0 + a * a + b * b), 1e-4 * flat);
+    }
+    // A chunk of the renderer's size, skirts and all, has well under half the triangles.
+    const auto field = sample_grid(33, 33, cell, [](float x, float z) { return 0.1f * x * z; });
+    EXPECT_LT(2 * triangle_count(
+                      make_heightfield_chunk_coarse(field, 33, 33, cell, 0, 0, 32, 32, 2, 1.5f)),
+              triangle_count(make_heightfield_chunk(field, 33, 33, cell, 0, 0, 32, 32)));
+}
+
 // --- Roads -----------------------------------------------------------------------------------
 
 TEST(MeshRoads, CatmullRomInterpolatesItsMiddlePointsAndKeepsEvenSpacingStraight) {
