@@ -105,8 +105,8 @@ float Terrain::raw_height(float local_x, float local_z) const {
         const Road* road = road_object ? road_object->get_component<Road>() : nullptr;
         if (!road || road->points.empty()) continue;
         const Road::Nearest n = road->nearest(local_x + origin.x, local_z + origin.z);
-        const float flat = road->width * 0.5f + 1.0f;
-        if (n.distance >= flat + shoulder) continue;
+        const float flat = flat_m(*road);
+        if (n.distance >= levelled_m(*road)) continue;
         const float road_h = n.height - origin.y - 0.05f;  // just under the road surface
         const float t = n.distance <= flat ? 0.0f : smooth((n.distance - flat) / shoulder);
         h = road_h + (h - road_h) * t;

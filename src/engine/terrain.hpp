@@ -52,6 +52,10 @@ class Terrain : public Component {
     // Heights row by row (z outer, x inner), in metres relative to the object; computed on first
     // use from the fields and the roads.
     const std::vector<float>& heights() const;
+    // How far from a road's centre line the ground is flat (across the road and a metre beyond),
+    // and how far it is levelled at all (then eased back to the hills over `shoulder`).
+    static float flat_m(const Road& road) { return road.width * 0.5f + 1.0f; }
+    float levelled_m(const Road& road) const { return flat_m(road) + shoulder; }
     // Grid spacing, metres.
     float spacing() const { return size / static_cast<float>(resolution - 1); }
     // Height at (x, z) relative to the object, interpolated between samples

@@ -288,34 +288,9 @@ MeshData make_heightfield(const std::vector<float>& heights, int cols, int rows,
 
 MeshData make_heightfield_chunk(const std::vector<float>& heights, int cols, int rows,
                                 float cell_size, int x0, int z0, int chunk_cols, int chunk_rows) {
-    require(cols >= 2 && rows >= 2, "make_heightfield: needs at least 2 x 2 samples");
-    require(heights.size() == static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows),
-            "make_heightfield: heights.size() must be cols * rows");
-    require(cell_size > 0, "make_heightfield: cell size must be positive");
-
-    // Clamp the cell rectangle to the grid's cols - 1 by rows - 1 cells.
-    const int xa = std::max(x0, 0);
-    const int za = std::max(z0, 0);
-    const int xb = std::min(x0 + chunk_cols, cols - 1);
-    const int zb = std::min(z0 + chunk_rows, rows - 1);
-    MeshData mesh;
-    if (xb <= xa || zb <= za) return mesh;
-
-    const float origin_x = -0.5f * static_cast<float>(cols - 1) * cell_size;
-    const float origin_z = -0.5f * static_cast<float>(rows - 1) * cell_size;
-    for (int z = za; z <= zb; ++z) {
-        for (int x = xa; x <= xb; ++x) {
-            const float h = heights[static_cast<std::size_t>(z) * static_cast<std::size_t>(cols) +
-                                    static_cast<std::size_t>(x)];
-            mesh.vertices.push_back({{origin_x + static_cast<float>(x) * cell_size, h,
-                                      origin_z + static_cast<float>(z) * cell_size},
-                                     heightfield_normal(heights, cols, rows, cell_size, x, z),
-                                     {static_cast<float>(x) / static_cast<float>(cols - 1),
-                                      static_cast<float>(z) / static_cast<float>(rows - 1)}});
-        }
-    }
-    add_grid_triangles(mesh, 0, xb - xa, zb - za);
-    return mesh;
+    // Every sample and no skirt: the same vertices row by row and the same cells.
+    return make_heightfield_chunk_coarse(heights, cols, rows, cell_size, x0, z0, chunk_cols,
+                                         chunk_rows, 1, 0.0f);
 }
 
 MeshData make_heightfield_chunk_coarse(const std::vector<float>& heights, int cols, int rows,
@@ -326,6 +301,7 @@ MeshData make_heightfield_chunk_coarse(const std::vector<float>& heights, int co
             "make_heightfield: heights.size() must be cols * rows");
     require(cell_size > 0, "make_heightfield: cell size must be positive");
     require(step >= 1, "make_heightfield_chunk_coarse: step must be at least 1");
+    // Clamp the cell rectangle to the grid's cols - 1 by rows - 1 cells.
     const int xa = std::max(x0, 0);
     const int za = std::max(z0, 0);
     const int xb = std::min(x0 + chunk_cols, cols - 1);

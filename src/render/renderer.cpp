@@ -339,29 +339,31 @@ const Renderer::TerrainGeometry& Renderer::terrain_geometry(const Terrain& terra
     const std::vector<float>& heights = terrain.heights();
     const int n = terrain.resolution;
     if (n >= 2 && heights.size() == static_cast<std::size_t>(n) * static_cast<std::size_t>(n)) {
+        const float origin = -0.5f * static_cast<float>(n - 1) * terrain.spacing();
+        const glm::vec3 where = terrain.object().world_position();
         for (int z0 = 0; z0 < n - 1; z0 += kTerrainChunkCells) {
             for (int x0 = 0; x0 < n - 1; x0 += kTerrainChunkCells) {
                 MeshData chunk = make_heightfield_chunk(heights, n, n, terrain.spacing(), x0, z0,
                                                         kTerrainChunkCells, kTerrainChunkCells);
                 if (chunk.indices.empty()) continue;
+                GpuMesh m = upload(chunk);
+                m.cells = {std::min(kTerrainChunkCells, n - 1 - x0),
+                           std::min(kTerrainChunkCells, n - 1 - z0)};
+                m.first_cell = {origin + static_cast<float>(x0) * terrain.spacing(),
+                                origin + static_cast<float>(z0) * terrain.spacing()};
+                m.cell_m = terrain.spacing();
                 // Near a road the ground is levelled to it; a coarse mesh could bridge the
                 // cutting and hide the road, so such chunks keep their full mesh.
-                const float half_span = 0.75f * static_cast<float>(kTerrainChunkCells) *
-                                        terrain.spacing();  // past the corner, with a margin
-                const float origin_c = -0.5f * static_cast<float>(n - 1) * terrain.spacing();
-                const glm::vec3 where = terrain.object().world_position();
-                const float cx =
-                    where.x + origin_c +
-                    (static_cast<float>(x0) + 0.5f * kTerrainChunkCells) * terrain.spacing();
-                const float cz =
-                    where.z + origin_c +
-                    (static_cast<float>(z0) + 0.5f * kTerrainChunkCells) * terrain.spacing();
+                const glm::vec3 centre = where + (m.bounds.min + m.bounds.max) * 0.5f;
+                const float half_span =
+                    0.5f * glm::length(glm::vec2(m.bounds.max.x - m.bounds.min.x,
+                                                 m.bounds.max.z - m.bounds.min.z));
                 bool road_near = false;
                 for (SceneObject* road_object : terrain.roads) {
                     const Road* road = road_object ? road_object->get_component<Road>() : nullptr;
                     if (road && !road->points.empty() &&
-                        road->nearest(cx, cz).distance <
-                            half_span + road->width * 0.5f + 1.0f + terrain.shoulder)
+                        road->nearest(centre.x, centre.z).distance <
+                            half_span + terrain.levelled_m(*road))
                         road_near = true;
                 }
                 g.coarse.push_back(
@@ -369,13 +371,6 @@ const Renderer::TerrainGeometry& Renderer::terrain_geometry(const Terrain& terra
                               : upload(make_heightfield_chunk_coarse(
                                     heights, n, n, terrain.spacing(), x0, z0, kTerrainChunkCells,
                                     kTerrainChunkCells, kCoarseStep, kSkirtM)));
-                GpuMesh m = upload(chunk);
-                m.cells = {std::min(kTerrainChunkCells, n - 1 - x0),
-                           std::min(kTerrainChunkCells, n - 1 - z0)};
-                const float origin = -0.5f * static_cast<float>(n - 1) * terrain.spacing();
-                m.first_cell = {origin + static_cast<float>(x0) * terrain.spacing(),
-                                origin + static_cast<float>(z0) * terrain.spacing()};
-                m.cell_m = terrain.spacing();
                 g.chunks.push_back(m);
             }
         }
@@ -613,19 +608,18 @@ void Renderer::draw(const Scene& scene, glm::ivec2 drawable, const glm::vec3& cl
                     {&m, glm::mat4(1.0f), r->material, glm::vec2(1.0f), false, false, true});
         }
     }
-    for (DrawItem& item : items)
+    for (DrawItem& item : items) {
         item.world = transformed(item.mesh->bounds, item.model);
+        item.distance = glm::distance(glm::clamp(eye_pos, item.world.min, item.world.max), eye_pos);
+    }
 
     // Front to back, so the depth test rejects hidden pixels before they are shaded: meshes
     // (vehicles, props) first, then roads, which lie on the ground and hide it, then the terrain,
     // each nearest first by the nearest point of its box.
     const auto rank = [](const DrawItem& i) { return i.terrain ? 2 : i.road ? 1 : 0; };
-    const auto reach = [&eye_pos](const DrawItem& i) {
-        return glm::distance(glm::clamp(eye_pos, i.world.min, i.world.max), eye_pos);
-    };
     std::sort(items.begin(), items.end(), [&](const DrawItem& a, const DrawItem& b) {
         if (rank(a) != rank(b)) return rank(a) < rank(b);
-        return reach(a) < reach(b);
+        return a.distance < b.distance;
     });
 
     // The shadow map: the sun's view of the casters near the camera.
@@ -634,9 +628,7 @@ void Renderer::draw(const Scene& scene, glm::ivec2 drawable, const glm::vec3& cl
     Bounds casters{glm::vec3(1e30f), glm::vec3(-1e30f)};
     std::vector<glm::vec4> spheres;
     for (const DrawItem& item : items) {
-        if (!item.casts_shadow) continue;
-        const glm::vec3 nearest = glm::clamp(eye_pos, item.world.min, item.world.max);
-        if (glm::distance(nearest, eye_pos) > kShadowRangeM) continue;
+        if (!item.casts_shadow || item.distance > kShadowRangeM) continue;
         casters.min = glm::min(casters.min, item.world.min);
         casters.max = glm::max(casters.max, item.world.max);
         const Bounds& b = item.mesh->bounds;
@@ -718,13 +710,13 @@ void Renderer::draw(const Scene& scene, glm::ivec2 drawable, const glm::vec3& cl
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, shadow_map_);
         glActiveTexture(GL_TEXTURE0);
-        draw_items(items, frustum, eye_pos, u, &shadow.reach_box);
+        draw_items(items, frustum, u, &shadow.reach_box);
         glDisable(GL_SCISSOR_TEST);
         stats_.shadow_rect = rect;
     }
     glUseProgram(lit_);
     set_lit_uniforms(lit_uniforms_, view_proj, eye_pos, sun_dir, sun_color, ambient, s);
-    draw_items(items, frustum, eye_pos, lit_uniforms_, nullptr);
+    draw_items(items, frustum, lit_uniforms_, nullptr);
 
     // The sky last, at the far plane where nothing was drawn: its pixels are shaded once, not
     // under every hill (a software rasterizer pays for each).
@@ -779,8 +771,7 @@ void Renderer::set_lit_uniforms(const std::map<std::string, GLint>& u, const glm
 }
 
 void Renderer::draw_items(const std::vector<DrawItem>& items, const Frustum& frustum,
-                          const glm::vec3& eye, const std::map<std::string, GLint>& u,
-                          const Bounds* only_receivers) {
+                          const std::map<std::string, GLint>& u, const Bounds* only_receivers) {
     const GLint model_loc = u.at("u_model");
     const GLint color_loc = u.at("u_color");
     const GLint uv_loc = u.at("u_uv_scale");
@@ -803,8 +794,7 @@ void Renderer::draw_items(const std::vector<DrawItem>& items, const Frustum& fru
         // Far ground that no shadow reaches is drawn coarse (the shadowed pass and the plain one
         // must draw a chunk with the same triangles).
         const GpuMesh* mesh = item.mesh;
-        if (!only_receivers && item.coarse && !item.receives_shadow &&
-            glm::distance(glm::clamp(eye, item.world.min, item.world.max), eye) > kCoarseFromM)
+        if (!only_receivers && item.coarse && !item.receives_shadow && item.distance > kCoarseFromM)
             mesh = item.coarse;
         glBindVertexArray(mesh->vao);
         if (mesh != item.mesh) {

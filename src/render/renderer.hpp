@@ -178,6 +178,7 @@ class Renderer {
         bool receives_shadow = false;
         const GpuMesh* coarse = nullptr;  // a terrain chunk's mesh for far away, if it has one
         Bounds world{};                   // the mesh's box in the world
+        float distance = 0.0f;            // from the eye to the nearest point of that box
     };
 
     GpuMesh upload(const MeshData& data);
@@ -194,8 +195,7 @@ class Renderer {
     // Draws the items in view with the bound lit program. With `only_receivers` (where shadows
     // can fall), only the items marked as reached, and of a terrain chunk only its cells there.
     void draw_items(const std::vector<DrawItem>& items, const Frustum& frustum,
-                    const glm::vec3& eye, const std::map<std::string, GLint>& uniforms,
-                    const Bounds* only_receivers);
+                    const std::map<std::string, GLint>& uniforms, const Bounds* only_receivers);
     // Sets the uniforms the two lit programs share.
     static void set_lit_uniforms(const std::map<std::string, GLint>& uniforms,
                                  const glm::mat4& view_proj, const glm::vec3& eye_pos,
