@@ -258,7 +258,16 @@ int run_windowed(const Options& options, const std::filesystem::path& program) {
             if (spent < kFramePeriod - std::chrono::microseconds(500))
                 std::this_thread::sleep_for(kFramePeriod - spent);
         }
-        if (options.bench) frame_times.print();
+        if (options.bench) {
+            frame_times.print();
+            // What the last frame drew, to read the times against.
+            const RenderStats& r = renderer.stats();
+            std::printf(
+                "bench: last frame drew %d meshes, %d of %d terrain chunks (%d simplified), "
+                "%d shadow regions of %ld pixels\n",
+                r.meshes_drawn, r.terrain_chunks_drawn, r.terrain_chunks_total,
+                r.terrain_chunks_coarse, r.shadow_regions, r.shadow_pixels);
+        }
     }
     SDL_Quit();
     return code;

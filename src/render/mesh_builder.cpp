@@ -286,96 +286,157 @@ MeshData make_heightfield(const std::vector<float>& heights, int cols, int rows,
     return make_heightfield_chunk(heights, cols, rows, cell_size, 0, 0, cols - 1, rows - 1);
 }
 
-MeshData make_heightfield_chunk(const std::vector<float>& heights, int cols, int rows,
-                                float cell_size, int x0, int z0, int chunk_cols, int chunk_rows) {
-    // Every sample and no skirt: the same vertices row by row and the same cells.
-    return make_heightfield_chunk_coarse(heights, cols, rows, cell_size, x0, z0, chunk_cols,
-                                         chunk_rows, 1, 0.0f);
-}
+namespace {
 
-MeshData make_heightfield_chunk_coarse(const std::vector<float>& heights, int cols, int rows,
-                                       float cell_size, int x0, int z0, int chunk_cols,
-                                       int chunk_rows, int step, float skirt_m) {
-    require(cols >= 2 && rows >= 2, "make_heightfield: needs at least 2 x 2 samples");
-    require(heights.size() == static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows),
-            "make_heightfield: heights.size() must be cols * rows");
-    require(cell_size > 0, "make_heightfield: cell size must be positive");
-    require(step >= 1, "make_heightfield_chunk_coarse: step must be at least 1");
-    // Clamp the cell rectangle to the grid's cols - 1 by rows - 1 cells.
-    const int xa = std::max(x0, 0);
-    const int za = std::max(z0, 0);
-    const int xb = std::min(x0 + chunk_cols, cols - 1);
-    const int zb = std::min(z0 + chunk_rows, rows - 1);
-    MeshData mesh;
-    if (xb <= xa || zb <= za) return mesh;
+// The chunk's cell rectangle clamped to the grid, and the vertex of each sample.
+struct ChunkGrid {
+    const std::vector<float>& heights;
+    int cols, rows;
+    float cell_size;
+    int xa, za, xb, zb;  // cells [xa, xb) x [za, zb)
 
-    const auto samples = [step](int a, int b) {
-        std::vector<int> out;
-        for (int i = a; i < b; i += step)
-            out.push_back(i);
-        out.push_back(b);
-        return out;
-    };
-    const std::vector<int> xs = samples(xa, xb);
-    const std::vector<int> zs = samples(za, zb);
-    const float origin_x = -0.5f * static_cast<float>(cols - 1) * cell_size;
-    const float origin_z = -0.5f * static_cast<float>(rows - 1) * cell_size;
-    const auto vertex = [&](int x, int z) {
-        const float h = heights[static_cast<std::size_t>(z) * static_cast<std::size_t>(cols) +
-                                static_cast<std::size_t>(x)];
-        return Vertex{{origin_x + static_cast<float>(x) * cell_size, h,
+    ChunkGrid(const std::vector<float>& h, int c, int r, float cell, int x0, int z0, int cc, int cr)
+        : heights(h), cols(c), rows(r), cell_size(cell) {
+        require(cols >= 2 && rows >= 2, "make_heightfield: needs at least 2 x 2 samples");
+        require(heights.size() == static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows),
+                "make_heightfield: heights.size() must be cols * rows");
+        require(cell_size > 0, "make_heightfield: cell size must be positive");
+        xa = std::max(x0, 0);
+        za = std::max(z0, 0);
+        xb = std::min(x0 + cc, cols - 1);
+        zb = std::min(z0 + cr, rows - 1);
+    }
+    bool empty() const { return xb <= xa || zb <= za; }
+    float height(int x, int z) const {
+        return heights[static_cast<std::size_t>(z) * static_cast<std::size_t>(cols) +
+                       static_cast<std::size_t>(x)];
+    }
+    Vertex vertex(int x, int z) const {
+        const float origin_x = -0.5f * static_cast<float>(cols - 1) * cell_size;
+        const float origin_z = -0.5f * static_cast<float>(rows - 1) * cell_size;
+        return Vertex{{origin_x + static_cast<float>(x) * cell_size, height(x, z),
                        origin_z + static_cast<float>(z) * cell_size},
                       heightfield_normal(heights, cols, rows, cell_size, x, z),
                       {static_cast<float>(x) / static_cast<float>(cols - 1),
                        static_cast<float>(z) / static_cast<float>(rows - 1)}};
-    };
-    for (const int z : zs) {
-        for (const int x : xs)
-            mesh.vertices.push_back(vertex(x, z));
     }
-    const int nx = static_cast<int>(xs.size()) - 1;
-    const int nz = static_cast<int>(zs.size()) - 1;
-    add_grid_triangles(mesh, 0, nx, nz);
+};
 
-    // The skirts: each edge's vertices again, `skirt_m` lower, joined to the edge by quads of
-    // both windings.
-    const float drop = std::max(skirt_m, 0.0f);
-    if (drop <= 0.0f) return mesh;
-    const auto index = [nx](int i, int j) { return static_cast<std::uint32_t>(j * (nx + 1) + i); };
-    const auto skirt = [&](const std::vector<std::uint32_t>& edge) {
-        const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
-        for (const std::uint32_t e : edge) {
-            Vertex low = mesh.vertices[e];
-            low.position.y -= drop;
-            mesh.vertices.push_back(low);
+}  // namespace
+
+MeshData make_heightfield_chunk(const std::vector<float>& heights, int cols, int rows,
+                                float cell_size, int x0, int z0, int chunk_cols, int chunk_rows) {
+    const ChunkGrid g(heights, cols, rows, cell_size, x0, z0, chunk_cols, chunk_rows);
+    MeshData mesh;
+    if (g.empty()) return mesh;
+    // Row by row, two triangles a cell: the renderer draws a range of rows by index.
+    for (int z = g.za; z <= g.zb; ++z) {
+        for (int x = g.xa; x <= g.xb; ++x)
+            mesh.vertices.push_back(g.vertex(x, z));
+    }
+    add_grid_triangles(mesh, 0, g.xb - g.xa, g.zb - g.za);
+    return mesh;
+}
+
+MeshData make_heightfield_chunk_simplified(const std::vector<float>& heights, int cols, int rows,
+                                           float cell_size, int x0, int z0, int chunk_cols,
+                                           int chunk_rows, float max_error_m) {
+    const ChunkGrid g(heights, cols, rows, cell_size, x0, z0, chunk_cols, chunk_rows);
+    MeshData mesh;
+    if (g.empty()) return mesh;
+    const int w = g.xb - g.xa + 1;  // samples across
+    std::vector<std::int64_t> index_of(
+        static_cast<std::size_t>(w) * static_cast<std::size_t>(g.zb - g.za + 1), -1);
+    const auto at = [&](int x, int z) {
+        std::int64_t& i =
+            index_of[static_cast<std::size_t>(z - g.za) * static_cast<std::size_t>(w) +
+                     static_cast<std::size_t>(x - g.xa)];
+        if (i < 0) {
+            i = static_cast<std::int64_t>(mesh.vertices.size());
+            mesh.vertices.push_back(g.vertex(x, z));
         }
-        for (std::size_t k = 0; k + 1 < edge.size(); ++k) {
-            const std::uint32_t a = edge[k];
-            const std::uint32_t b = edge[k + 1];
-            const auto la = base + static_cast<std::uint32_t>(k);
-            const std::uint32_t lb = la + 1;
-            add_triangle(mesh, a, la, b);
-            add_triangle(mesh, b, la, lb);
-            add_triangle(mesh, a, b, la);
-            add_triangle(mesh, b, lb, la);
-        }
+        return static_cast<std::uint32_t>(i);
     };
-    std::vector<std::uint32_t> edge;
-    for (int i = 0; i <= nx; ++i)
-        edge.push_back(index(i, 0));
-    skirt(edge);
-    edge.clear();
-    for (int i = 0; i <= nx; ++i)
-        edge.push_back(index(i, nz));
-    skirt(edge);
-    edge.clear();
-    for (int j = 0; j <= nz; ++j)
-        edge.push_back(index(0, j));
-    skirt(edge);
-    edge.clear();
-    for (int j = 0; j <= nz; ++j)
-        edge.push_back(index(nx, j));
-    skirt(edge);
+    // Two triangles a cell, split as the whole grid's cells are.
+    const auto cell = [&](int x, int z) {
+        add_triangle(mesh, at(x, z), at(x, z + 1), at(x + 1, z));
+        add_triangle(mesh, at(x + 1, z), at(x, z + 1), at(x + 1, z + 1));
+    };
+
+    // Which 2 x 2 blocks become one quad. Its two triangles share the cells' diagonal, so every
+    // cell's triangles lie inside one of them: both surfaces are flat over each fine triangle and
+    // differ most at a sample, the sides' middles and the centre.
+    const int bx = (g.xb - g.xa) / 2;
+    const int bz = (g.zb - g.za) / 2;
+    std::vector<char> merged(static_cast<std::size_t>(bx) * static_cast<std::size_t>(bz), 0);
+    const auto is_merged = [&](int i, int j) {
+        return i >= 0 && j >= 0 && i < bx && j < bz &&
+               merged[static_cast<std::size_t>(j) * static_cast<std::size_t>(bx) +
+                      static_cast<std::size_t>(i)] != 0;
+    };
+    for (int j = 0; j < bz; ++j) {
+        for (int i = 0; i < bx; ++i) {
+            const int x = g.xa + 2 * i;
+            const int z = g.za + 2 * j;
+            const auto off = [&](int mx, int mz, int ax, int az, int cx, int cz) {
+                return std::abs(g.height(mx, mz) - 0.5f * (g.height(ax, az) + g.height(cx, cz)));
+            };
+            const float error =
+                std::max({off(x + 1, z, x, z, x + 2, z), off(x + 1, z + 2, x, z + 2, x + 2, z + 2),
+                          off(x, z + 1, x, z, x, z + 2), off(x + 2, z + 1, x + 2, z, x + 2, z + 2),
+                          off(x + 1, z + 1, x + 2, z, x, z + 2)});
+            merged[static_cast<std::size_t>(j) * static_cast<std::size_t>(bx) +
+                   static_cast<std::size_t>(i)] = max_error_m >= 0.0f && error <= max_error_m;
+        }
+    }
+
+    for (int j = 0; j < bz; ++j) {
+        for (int i = 0; i < bx; ++i) {
+            const int x = g.xa + 2 * i;
+            const int z = g.za + 2 * j;
+            if (!is_merged(i, j)) {
+                for (int dz = 0; dz < 2; ++dz) {
+                    for (int dx = 0; dx < 2; ++dx)
+                        cell(x + dx, z + dz);
+                }
+                continue;
+            }
+            // A side keeps its middle sample unless the block beyond it is merged too (the
+            // chunk's edge counts as not merged).
+            const bool left = !is_merged(i - 1, j);
+            const bool right = !is_merged(i + 1, j);
+            const bool near_side = !is_merged(i, j - 1);
+            const bool far_side = !is_merged(i, j + 1);
+            if (!left && !right && !near_side && !far_side) {
+                add_triangle(mesh, at(x, z), at(x, z + 2), at(x + 2, z));
+                add_triangle(mesh, at(x + 2, z), at(x, z + 2), at(x + 2, z + 2));
+                continue;
+            }
+            // A fan around the centre, the ring in the cells' winding.
+            std::uint32_t ring[8];
+            int n = 0;
+            ring[n++] = at(x, z);
+            if (left) ring[n++] = at(x, z + 1);
+            ring[n++] = at(x, z + 2);
+            if (far_side) ring[n++] = at(x + 1, z + 2);
+            ring[n++] = at(x + 2, z + 2);
+            if (right) ring[n++] = at(x + 2, z + 1);
+            ring[n++] = at(x + 2, z);
+            if (near_side) ring[n++] = at(x + 1, z);
+            const std::uint32_t centre = at(x + 1, z + 1);
+            for (int k = 0; k < n; ++k)
+                add_triangle(mesh, centre, ring[k], ring[(k + 1) % n]);
+        }
+    }
+    // An odd last column or row of cells stays as it is.
+    for (int z = g.za; z < g.zb; ++z) {
+        for (int x = g.xa + 2 * bx; x < g.xb; ++x)
+            cell(x, z);
+    }
+    for (int z = g.za + 2 * bz; z < g.zb; ++z) {
+        for (int x = g.xa; x < g.xa + 2 * bx; ++x)
+            cell(x, z);
+    }
     return mesh;
 }
 
@@ -421,22 +482,47 @@ MeshData make_road_ribbon(const std::vector<glm::vec3>& spline_points, float wid
         }
     }
 
+    // The distance along the road at each sample, measured along the fine samples.
+    std::vector<float> along(samples.size(), 0.0f);
+    for (std::size_t k = 1; k < samples.size(); ++k)
+        along[k] = along[k - 1] + glm::distance(samples[k - 1].position, samples[k].position);
+    // From each kept sample, the furthest sample whose chord passes within kRoadChordError of
+    // every sample in between.
+    const auto chord_holds = [&](std::size_t from, std::size_t to) {
+        const glm::vec3 a = samples[from].position;
+        const glm::vec3 ab = samples[to].position - a;
+        const float len2 = glm::dot(ab, ab);
+        for (std::size_t k = from + 1; k < to; ++k) {
+            const glm::vec3 p = samples[k].position;
+            const float t = len2 > 0.0f ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+            if (glm::distance(p, a + ab * t) > kRoadChordError) return false;
+        }
+        return true;
+    };
+    std::vector<std::size_t> kept{0};
+    while (kept.back() + 1 < samples.size()) {
+        const std::size_t from = kept.back();
+        std::size_t to = from + 1;
+        while (to + 1 < samples.size() && along[to + 1] - along[from] <= kRoadMaxSpacing &&
+               chord_holds(from, to + 1))
+            ++to;
+        kept.push_back(to);
+    }
+
     const glm::vec3 up{0, 1, 0};
     glm::vec3 right{1, 0, 0};
-    float distance = 0.0f;
-    for (std::size_t k = 0; k < samples.size(); ++k) {
+    for (const std::size_t k : kept) {
         const Sample& s = samples[k];
         // Across the road stays level, whatever the slope along it.
         const glm::vec3 side = glm::cross(s.tangent, up);
         if (glm::length(side) > 1e-6f) right = glm::normalize(side);
         const glm::vec3 normal = glm::normalize(glm::cross(right, s.tangent));
-        if (k > 0) distance += glm::distance(samples[k - 1].position, s.position);
         const glm::vec3 centre = s.position + up * kRoadLift;
-        const float v = distance * uv_length_per_metre;
+        const float v = along[k] * uv_length_per_metre;
         mesh.vertices.push_back({centre - right * (0.5f * width), normal, {0.0f, v}});
         mesh.vertices.push_back({centre + right * (0.5f * width), normal, {1.0f, v}});
     }
-    for (std::uint32_t k = 0; k + 1 < samples.size(); ++k) {
+    for (std::uint32_t k = 0; k + 1 < kept.size(); ++k) {
         const std::uint32_t l0 = 2 * k;
         const std::uint32_t r0 = l0 + 1;
         const std::uint32_t l1 = l0 + 2;

@@ -68,13 +68,14 @@ MeshData make_heightfield(const std::vector<float>& heights, int cols, int rows,
 MeshData make_heightfield_chunk(const std::vector<float>& heights, int cols, int rows,
                                 float cell_size, int x0, int z0, int chunk_cols, int chunk_rows);
 
-// The same chunk with fewer triangles, for ground seen from afar: every `step`-th sample in each
-// direction (and the chunk's last row and column, so it covers the same ground), with a skirt
-// hanging `skirt_m` below its four edges, seen from both sides, which hides the cracks where it
-// meets a chunk drawn with another step.
-MeshData make_heightfield_chunk_coarse(const std::vector<float>& heights, int cols, int rows,
-                                       float cell_size, int x0, int z0, int chunk_cols,
-                                       int chunk_rows, int step, float skirt_m);
+// The same chunk with fewer triangles, for ground seen from afar: each block of 2 x 2 cells whose
+// samples all lie within max_error_m of the plane of its corners becomes one quad. Blocks keep the
+// middle of a side they share with a block that was not merged, or with the chunk's edge, as a
+// fan around their centre, so the ground has no cracks inside and meets any neighbouring chunk,
+// simplified or not, edge for edge. A negative max_error_m merges nothing.
+MeshData make_heightfield_chunk_simplified(const std::vector<float>& heights, int cols, int rows,
+                                           float cell_size, int x0, int z0, int chunk_cols,
+                                           int chunk_rows, float max_error_m);
 
 // A road surface following a Catmull-Rom spline through the points: `width` metres across, lifted
 // kRoadLift above the points so it does not fight the terrain for depth. u runs 0 (left edge,
@@ -86,8 +87,13 @@ MeshData make_road_ribbon(const std::vector<glm::vec3>& spline_points, float wid
 
 // Height of the road surface above its spline, in metres.
 inline constexpr float kRoadLift = 0.05f;
-// The spline is sampled at most this many metres apart.
+// The spline is followed at kRoadSampleSpacing metres, and the ribbon keeps only the samples it
+// needs to stay within kRoadChordError of them, at most kRoadMaxSpacing apart: a straight road is
+// a few long quads, a bend as many as it takes. Long, thin triangles far from the camera cost a
+// software rasterizer far more than their few pixels are worth.
 inline constexpr float kRoadSampleSpacing = 1.0f;
+inline constexpr float kRoadChordError = 0.02f;
+inline constexpr float kRoadMaxSpacing = 8.0f;
 
 // The point at t in [0, 1] between p1 and p2 of a uniform Catmull-Rom spline.
 glm::vec3 catmull_rom(const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& p2,

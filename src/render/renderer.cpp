@@ -82,8 +82,7 @@ ShadowView fit_shadow_view(const Bounds& casters, float radius, const glm::vec3&
     c.x = std::floor(c.x / texel + 0.5f) * texel;
     c.y = std::floor(c.y / texel + 0.5f) * texel;
     const glm::vec3 snapped = glm::vec3(glm::inverse(axes) * glm::vec4(c, 1.0f));
-    // How far along the sun a shadow travels from the casters' top to `drop_m` below their
-    // bottom: the ground under a vehicle.
+    // The box is long enough for the casters' shadows to reach the ground below them.
     const float reach = (casters.max.y - casters.min.y + std::max(drop_m, 0.0f)) / -sun.y;
     // The eye a metre sunward of the casters' nearest possible point.
     const float near_m = 1.0f;
@@ -93,20 +92,57 @@ ShadowView fit_shadow_view(const Bounds& casters, float radius, const glm::vec3&
     v.view_proj =
         glm::ortho(-half, half, -half, half, near_m, far_m) * glm::lookAt(eye, eye + sun, up);
     v.depth_range_m = far_m - near_m;
-    // Where a shadow can fall: the casters' box swept along the sun by `reach`.
-    for (int i = 0; i < 8; ++i) {
-        const glm::vec3 p{i & 1 ? casters.max.x : casters.min.x,
-                          i & 2 ? casters.max.y : casters.min.y,
-                          i & 4 ? casters.max.z : casters.min.z};
-        v.reach[static_cast<std::size_t>(i)] = p;
-        v.reach[static_cast<std::size_t>(i + 8)] = p + sun * reach;
-    }
+    v.sun = sun;
+    v.reach = shadow_reach(casters, sun, drop_m);
     v.reach_box = {glm::vec3(1e30f), glm::vec3(-1e30f)};
     for (const glm::vec3& p : v.reach) {
         v.reach_box.min = glm::min(v.reach_box.min, p);
         v.reach_box.max = glm::max(v.reach_box.max, p);
     }
     return v;
+}
+
+std::array<glm::vec3, 16> shadow_reach(const Bounds& box, const glm::vec3& held_sun, float drop_m) {
+    // How far along the sun a shadow travels from the box's top to `drop_m` below its bottom:
+    // the ground under a vehicle.
+    const float reach =
+        (box.max.y - box.min.y + std::max(drop_m, 0.0f)) / std::max(-held_sun.y, kLowestSunY);
+    std::array<glm::vec3, 16> corners{};
+    for (int i = 0; i < 8; ++i) {
+        const glm::vec3 p{i & 1 ? box.max.x : box.min.x, i & 2 ? box.max.y : box.min.y,
+                          i & 4 ? box.max.z : box.min.z};
+        corners[static_cast<std::size_t>(i)] = p;
+        corners[static_cast<std::size_t>(i + 8)] = p + held_sun * reach;
+    }
+    return corners;
+}
+
+std::vector<ShadowRegion> merge_shadow_regions(std::vector<ShadowRegion> regions) {
+    std::erase_if(regions, [](const ShadowRegion& r) { return r.rect.z <= 0 || r.rect.w <= 0; });
+    const auto overlapping = [](const glm::ivec4& a, const glm::ivec4& b) {
+        return a.x < b.x + b.z && b.x < a.x + a.z && a.y < b.y + b.w && b.y < a.y + a.w;
+    };
+    // A joined rectangle can reach a third one: go on until a pass joins nothing.
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (std::size_t i = 0; i < regions.size() && !joined; ++i) {
+            for (std::size_t j = i + 1; j < regions.size(); ++j) {
+                if (!overlapping(regions[i].rect, regions[j].rect)) continue;
+                ShadowRegion& a = regions[i];
+                const ShadowRegion& b = regions[j];
+                const glm::ivec2 lo = glm::min(glm::ivec2(a.rect), glm::ivec2(b.rect));
+                const glm::ivec2 hi =
+                    glm::max(glm::ivec2(a.rect.x + a.rect.z, a.rect.y + a.rect.w),
+                             glm::ivec2(b.rect.x + b.rect.z, b.rect.y + b.rect.w));
+                a.rect = {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+                a.reach = {glm::min(a.reach.min, b.reach.min), glm::max(a.reach.max, b.reach.max)};
+                regions.erase(regions.begin() + static_cast<std::ptrdiff_t>(j));
+                joined = true;
+                break;
+            }
+        }
+    }
+    return regions;
 }
 
 glm::ivec4 screen_rect(const std::array<glm::vec3, 16>& corners, const glm::mat4& view_proj,
@@ -222,9 +258,11 @@ constexpr float kRoadTileM = 12.0f;     // one centre dash per this many metres
 constexpr float kShadowRangeM = 60.0f;  // objects this near the camera cast their shadow
 constexpr float kShadowDropM = 3.0f;    // how far below its casters the ground can be
 constexpr float kShadowBiasM = 0.05f;   // lifts the comparison off the caster's own surface
-constexpr int kCoarseStep = 2;          // far terrain chunks keep every second sample
-constexpr float kCoarseFromM = 90.0f;   // from this far away (the nearest point of the chunk)
-constexpr float kSkirtM = 1.5f;         // how far their skirts hang to hide the cracks
+// Terrain chunks this far away (their nearest point) are drawn simplified, with blocks of 2 x 2
+// cells merged where that moves the ground by at most kSimplifyErrorM: less than the 10 cm between
+// a road and the levelled ground under it, so the ground never shows through a road.
+constexpr float kCoarseFromM = 30.0f;
+constexpr float kSimplifyErrorM = 0.08f;
 
 constexpr const char* kLitUniforms[] = {
     "u_model",      "u_view_proj", "u_light_view_proj", "u_uv_scale",   "u_texture",
@@ -340,7 +378,6 @@ const Renderer::TerrainGeometry& Renderer::terrain_geometry(const Terrain& terra
     const int n = terrain.resolution;
     if (n >= 2 && heights.size() == static_cast<std::size_t>(n) * static_cast<std::size_t>(n)) {
         const float origin = -0.5f * static_cast<float>(n - 1) * terrain.spacing();
-        const glm::vec3 where = terrain.object().world_position();
         for (int z0 = 0; z0 < n - 1; z0 += kTerrainChunkCells) {
             for (int x0 = 0; x0 < n - 1; x0 += kTerrainChunkCells) {
                 MeshData chunk = make_heightfield_chunk(heights, n, n, terrain.spacing(), x0, z0,
@@ -352,25 +389,9 @@ const Renderer::TerrainGeometry& Renderer::terrain_geometry(const Terrain& terra
                 m.first_cell = {origin + static_cast<float>(x0) * terrain.spacing(),
                                 origin + static_cast<float>(z0) * terrain.spacing()};
                 m.cell_m = terrain.spacing();
-                // Near a road the ground is levelled to it; a coarse mesh could bridge the
-                // cutting and hide the road, so such chunks keep their full mesh.
-                const glm::vec3 centre = where + (m.bounds.min + m.bounds.max) * 0.5f;
-                const float half_span =
-                    0.5f * glm::length(glm::vec2(m.bounds.max.x - m.bounds.min.x,
-                                                 m.bounds.max.z - m.bounds.min.z));
-                bool road_near = false;
-                for (SceneObject* road_object : terrain.roads) {
-                    const Road* road = road_object ? road_object->get_component<Road>() : nullptr;
-                    if (road && !road->points.empty() &&
-                        road->nearest(centre.x, centre.z).distance <
-                            half_span + terrain.levelled_m(*road))
-                        road_near = true;
-                }
-                g.coarse.push_back(
-                    road_near ? GpuMesh{}
-                              : upload(make_heightfield_chunk_coarse(
-                                    heights, n, n, terrain.spacing(), x0, z0, kTerrainChunkCells,
-                                    kTerrainChunkCells, kCoarseStep, kSkirtM)));
+                g.coarse.push_back(upload(make_heightfield_chunk_simplified(
+                    heights, n, n, terrain.spacing(), x0, z0, kTerrainChunkCells,
+                    kTerrainChunkCells, kSimplifyErrorM)));
                 g.chunks.push_back(m);
             }
         }
@@ -644,8 +665,28 @@ void Renderer::draw(const Scene& scene, glm::ivec2 drawable, const glm::vec3& cl
     }
     const bool shadow_on = shadows && any_caster;
     ShadowView shadow;
+    std::vector<ShadowRegion> regions;
     if (shadow_on) {
         shadow = fit_shadow_view(casters, caster_radius, sun_dir, kShadowMapSize, kShadowDropM);
+        // Where on the screen shadows can fall: each caster's reach, joined where their
+        // pictures overlap. A truck and its trailers, or two props far apart, need far fewer
+        // pixels this way than the box around them all.
+        for (const DrawItem& item : items) {
+            if (!item.casts_shadow || item.distance > kShadowRangeM) continue;
+            const std::array<glm::vec3, 16> reach =
+                shadow_reach(item.world, shadow.sun, kShadowDropM);
+            Bounds box{glm::vec3(1e30f), glm::vec3(-1e30f)};
+            for (const glm::vec3& p : reach) {
+                box.min = glm::min(box.min, p);
+                box.max = glm::max(box.max, p);
+            }
+            regions.push_back({screen_rect(reach, view_proj, target), box});
+        }
+        regions = merge_shadow_regions(std::move(regions));
+        for (DrawItem& item : items) {
+            for (const ShadowRegion& region : regions)
+                item.receives_shadow = item.receives_shadow || overlap(item.world, region.reach);
+        }
         ensure_shadow_map();
         glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
         glViewport(0, 0, kShadowMapSize, kShadowMapSize);
@@ -662,10 +703,8 @@ void Renderer::draw(const Scene& scene, glm::ivec2 drawable, const glm::vec3& cl
         const GLint model_loc = glGetUniformLocation(depth_, "u_model");
         glUniformMatrix4fv(glGetUniformLocation(depth_, "u_light_view_proj"), 1, GL_FALSE,
                            glm::value_ptr(shadow.view_proj));
-        for (DrawItem& item : items) {
-            if (!overlap(item.world, shadow.reach_box)) continue;
-            item.receives_shadow = true;
-            if (!item.casts_shadow) continue;
+        for (const DrawItem& item : items) {
+            if (!item.casts_shadow || !overlap(item.world, shadow.reach_box)) continue;
             glUniformMatrix4fv(model_loc, 1, GL_FALSE, glm::value_ptr(item.model));
             glBindVertexArray(item.mesh->vao);
             glDrawElements(GL_TRIANGLES, item.mesh->count, GL_UNSIGNED_INT, nullptr);
@@ -690,15 +729,12 @@ void Renderer::draw(const Scene& scene, glm::ivec2 drawable, const glm::vec3& cl
     glCullFace(GL_BACK);
     glActiveTexture(GL_TEXTURE0);
 
-    // First the surfaces the shadow box reaches, with the shadow lookup and only inside the
-    // box's picture; then everything with the plain program, which finds those pixels already
-    // at their depth and skips them. A software rasterizer pays for the lookup in every pixel it
-    // runs for, so it runs only where a shadow can be.
-    const glm::ivec4 rect =
-        shadow_on ? screen_rect(shadow.reach, view_proj, target) : glm::ivec4(0);
-    if (rect.z > 0 && rect.w > 0) {
+    // First, in each shadow region, the surfaces its casters' shadows reach, with the shadow
+    // lookup and only inside the region's rectangle; then everything with the plain program,
+    // which finds those pixels already at their depth and skips them. A software rasterizer
+    // pays for the lookup in every pixel it runs for, so it runs only where a shadow can be.
+    if (!regions.empty()) {
         glEnable(GL_SCISSOR_TEST);
-        glScissor(rect.x, rect.y, rect.z, rect.w);
         glUseProgram(lit_shadowed_);
         set_lit_uniforms(lit_shadowed_uniforms_, view_proj, eye_pos, sun_dir, sun_color, ambient,
                          s);
@@ -710,9 +746,13 @@ void Renderer::draw(const Scene& scene, glm::ivec2 drawable, const glm::vec3& cl
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, shadow_map_);
         glActiveTexture(GL_TEXTURE0);
-        draw_items(items, frustum, u, &shadow.reach_box);
+        for (const ShadowRegion& region : regions) {
+            glScissor(region.rect.x, region.rect.y, region.rect.z, region.rect.w);
+            draw_items(items, frustum, u, &region.reach);
+            ++stats_.shadow_regions;
+            stats_.shadow_pixels += static_cast<long>(region.rect.z) * region.rect.w;
+        }
         glDisable(GL_SCISSOR_TEST);
-        stats_.shadow_rect = rect;
     }
     glUseProgram(lit_);
     set_lit_uniforms(lit_uniforms_, view_proj, eye_pos, sun_dir, sun_color, ambient, s);
@@ -776,7 +816,7 @@ void Renderer::draw_items(const std::vector<DrawItem>& items, const Frustum& fru
     const GLint color_loc = u.at("u_color");
     const GLint uv_loc = u.at("u_uv_scale");
     for (const DrawItem& item : items) {
-        if (only_receivers && !item.receives_shadow) continue;
+        if (only_receivers && !overlap(item.world, *only_receivers)) continue;
         if (!frustum.intersects(item.world.min, item.world.max)) continue;
         if (only_receivers)
             ++stats_.shadow_receivers;

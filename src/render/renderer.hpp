@@ -62,12 +62,26 @@ inline constexpr float kLowestSunY = 0.2f;
 struct ShadowView {
     glm::mat4 view_proj{1.0f};          ///< world to the sun's clip space
     float depth_range_m = 1.0f;         ///< the box's length along the sun
+    glm::vec3 sun{0.0f, -1.0f, 0.0f};   ///< the sun's direction as held (unit, pointing down)
     std::array<glm::vec3, 16> reach{};  ///< where a shadow can fall: the casters' box and that
                                         ///< box moved along the sun to the ground
     Bounds reach_box{};                 ///< the same as a world box
 };
 ShadowView fit_shadow_view(const Bounds& casters, float radius, const glm::vec3& sun_dir,
                            int map_size, float drop_m);
+
+// Where the shadow of a box can fall in a sun held as a ShadowView holds it: the box and the box
+// moved along the sun until its top is `drop_m` below its bottom.
+std::array<glm::vec3, 16> shadow_reach(const Bounds& box, const glm::vec3& held_sun, float drop_m);
+
+// A part of the screen that shadows can fall in, and where in the world they fall there.
+struct ShadowRegion {
+    glm::ivec4 rect{0};  ///< x, y, width, height in pixels, y up
+    Bounds reach{};      ///< the world box of the casters' reach
+};
+// Regions whose rectangles overlap are joined (rectangle and box), until none overlap, so no
+// pixel is shaded twice; regions with no pixels are dropped.
+std::vector<ShadowRegion> merge_shadow_regions(std::vector<ShadowRegion> regions);
 
 // The pixels of a viewport of `size` that the hull of world points covers through `view_proj`,
 // as x, y, width, height with y up: the whole viewport when some point is behind the eye, zero
@@ -95,7 +109,8 @@ struct RenderStats {
     int terrain_chunks_total = 0;
     int terrain_chunks_coarse = 0;  ///< of the chunks drawn, those drawn with the far mesh
     int shadow_receivers = 0;       ///< items drawn with the shadow map's lookup
-    glm::ivec4 shadow_rect{0};      ///< the pixels those were drawn in
+    int shadow_regions = 0;         ///< the screen rectangles they were drawn in
+    long shadow_pixels = 0;         ///< and those rectangles' pixels
 };
 
 // The forward renderer: draws the active scene from its active camera (meshes, terrain in culled
@@ -162,8 +177,7 @@ class Renderer {
     };
     struct TerrainGeometry {
         std::vector<GpuMesh> chunks;
-        // Each chunk with a quarter of its triangles, for far away (count 0: none, as for chunks
-        // a road runs through, whose levelled ground a coarse mesh could cover).
+        // Each chunk simplified where the ground allows, for far away.
         std::vector<GpuMesh> coarse;
         glm::vec2 uv_scale{1.0f};
     };

@@ -1,9 +1,12 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <glm/gtc/matrix_transform.hpp>
 #include <string>
+#include <vector>
 
 #include "render/gl_shader.hpp"
 #include "render/renderer.hpp"
@@ -219,6 +222,69 @@ TEST(ShadowView, ScreenRectangleOfWhereShadowsFall) {
               glm::ivec4(0, 0, 1280, 720));
     const glm::ivec4 aside = screen_rect(box({200, -1, -11}, {210, 1, -9}), view_proj, size);
     EXPECT_TRUE(aside.z == 0 || aside.w == 0) << aside.x << " " << aside.z;
+}
+
+TEST(ShadowView, EachCastersReachAndRegionsJoinedWhereTheyOverlap) {
+    // A 2 m cube on the ground under a sun 45 degrees high: its shadow reaches along the sun
+    // until the top is 3 m below the bottom, (2 + 3) / sin 45 metres.
+    const glm::vec3 sun = glm::normalize(glm::vec3(1, -1, 0));
+    const auto reach = shadow_reach({{0, 0, 0}, {2, 2, 2}}, sun, 3.0f);
+    for (int i = 0; i < 8; ++i) {
+        const glm::vec3 moved = reach[static_cast<std::size_t>(i + 8)];
+        const glm::vec3 from = reach[static_cast<std::size_t>(i)];
+        EXPECT_NEAR(glm::distance(moved, from), 5.0f * std::sqrt(2.0f), 1e-4f);
+        EXPECT_NEAR(glm::dot(glm::normalize(moved - from), sun), 1.0f, 1e-5f);
+    }
+    EXPECT_NEAR(reach[8 + 2].y, -3.0f, 1e-4f) << "a top corner ends 3 m below the bottom";
+
+    const auto region = [](int x, int y, int w, int h, float at) {
+        return ShadowRegion{{x, y, w, h}, {glm::vec3(at), glm::vec3(at + 1.0f)}};
+    };
+    const struct Case {
+        const char* name;
+        std::vector<ShadowRegion> in;
+        std::vector<glm::ivec4> rects;  // in any order
+    } cases[] = {
+        {"apart",
+         {region(0, 0, 10, 10, 0), region(20, 0, 10, 10, 5)},
+         {{0, 0, 10, 10}, {20, 0, 10, 10}}},
+        {"touching is not overlapping",
+         {region(0, 0, 10, 10, 0), region(10, 0, 10, 10, 5)},
+         {{0, 0, 10, 10}, {10, 0, 10, 10}}},
+        {"overlapping", {region(0, 0, 10, 10, 0), region(5, 5, 10, 10, 5)}, {{0, 0, 15, 15}}},
+        // The join of the first two reaches the third, which overlapped neither.
+        {"a chain",
+         {region(0, 0, 10, 10, 0), region(30, 0, 10, 30, 1), region(8, 8, 4, 4, 2),
+          region(11, 11, 20, 2, 3)},
+         {{0, 0, 40, 30}}},
+        {"empty ones dropped", {region(0, 0, 0, 10, 0), region(3, 3, 5, 0, 1)}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<ShadowRegion> out = merge_shadow_regions(c.in);
+        ASSERT_EQ(out.size(), c.rects.size());
+        for (const glm::ivec4& want : c.rects) {
+            const auto found = std::find_if(out.begin(), out.end(),
+                                            [&](const ShadowRegion& r) { return r.rect == want; });
+            ASSERT_NE(found, out.end()) << want.x << " " << want.y << " " << want.z;
+            // A joined region's box holds the boxes of the regions inside its rectangle.
+            for (const ShadowRegion& r : c.in) {
+                const bool inside = r.rect.z > 0 && r.rect.w > 0 && r.rect.x >= want.x &&
+                                    r.rect.y >= want.y && r.rect.x + r.rect.z <= want.x + want.z &&
+                                    r.rect.y + r.rect.w <= want.y + want.w;
+                if (!inside) continue;
+                EXPECT_LE(found->reach.min.x, r.reach.min.x);
+                EXPECT_GE(found->reach.max.x, r.reach.max.x);
+            }
+        }
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            for (std::size_t j = i + 1; j < out.size(); ++j) {
+                const glm::ivec4 a = out[i].rect, b = out[j].rect;
+                EXPECT_FALSE(a.x < b.x + b.z && b.x < a.x + a.z && a.y < b.y + b.w &&
+                             b.y < a.y + a.w);
+            }
+        }
+    }
 }
 
 TEST(ShadowView, TerrainCellsUnderABox) {

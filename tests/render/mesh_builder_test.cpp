@@ -4,8 +4,10 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -443,67 +445,130 @@ TEST(MeshSurfaces, HeightfieldChunksTileTheWholeFieldWithoutSeams) {
     EXPECT_TRUE(make_heightfield_chunk(heights, cols, rows, cell, -8, -8, 4, 4).indices.empty());
 }
 
-TEST(MeshSurfaces, CoarseChunksCoverTheSameGroundWithSkirtsBelowTheirEdges) {
+// The height of a mesh over (x, z): the triangle under that point, seen from above.
+std::optional<float> height_under(const MeshData& m, float x, float z) {
+    for (std::size_t t = 0; t < triangle_count(m); ++t) {
+        const auto [a, b, c] = triangle(m, t);
+        const glm::dvec2 p{x, z}, pa{a.x, a.z}, pb{b.x, b.z}, pc{c.x, c.z};
+        const double d = (pb.y - pc.y) * (pa.x - pc.x) + (pc.x - pb.x) * (pa.y - pc.y);
+        if (std::abs(d) < 1e-12) continue;
+        const double wa = ((pb.y - pc.y) * (p.x - pc.x) + (pc.x - pb.x) * (p.y - pc.y)) / d;
+        const double wb = ((pc.y - pa.y) * (p.x - pc.x) + (pa.x - pc.x) * (p.y - pc.y)) / d;
+        const double wc = 1.0 - wa - wb;
+        if (wa < -1e-6 || wb < -1e-6 || wc < -1e-6) continue;
+        return static_cast<float>(wa * a.y + wb * b.y + wc * c.y);
+    }
+    return std::nullopt;
+}
+
+TEST(MeshSurfaces, SimplifiedChunksMergeOnlyWhatStaysCloseAndLeaveNoCracks) {
     const int cols = 14;  // 13 x 9 cells: chunks of 8 end with odd remainders
     const int rows = 10;
     const float cell = 2.0f;
-    const float a = 0.3f;
-    const float b = -0.2f;
-    const auto heights =
-        sample_grid(cols, rows, cell, [&](float x, float z) { return a * x + b * z + 3.0f; });
-    const struct { int x0, z0, step; } cases[] = {{0, 0, 2}, {8, 0, 2}, {8, 8, 3}, {0, 0, 1}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.x0 << "," << c.z0 << " step " << c.step);
-        const MeshData fine = make_heightfield_chunk(heights, cols, rows, cell, c.x0, c.z0, 8, 8);
-        const MeshData coarse = make_heightfield_chunk_coarse(heights, cols, rows, cell, c.x0, c.z0,
-                                                              8, 8, c.step, 1.5f);
-        expect_well_formed(coarse);
-        // The same ground: the same rectangle, every vertex on the slope or 1.5 m under it.
-        const Bounds fb = bounds(fine);
-        const Bounds cb = bounds(coarse);
-        EXPECT_NEAR(cb.min.x, fb.min.x, 1e-5f);
-        EXPECT_NEAR(cb.max.x, fb.max.x, 1e-5f);
-        EXPECT_NEAR(cb.min.z, fb.min.z, 1e-5f);
-        EXPECT_NEAR(cb.max.z, fb.max.z, 1e-5f);
-        int on = 0;
-        int under = 0;
-        for (const Vertex& v : coarse.vertices) {
-            const float h = a * v.position.x + b * v.position.z + 3.0f;
-            if (std::abs(v.position.y - h) < 1e-4f) {
-                ++on;
+    // A tilted plane; hills with a levelled cutting through them, as a road makes; a bowl whose
+    // every block bends by more than the error allowed.
+    const std::function<float(float, float)> plane = [](float x, float z) {
+        return 0.3f * x - 0.2f * z + 3.0f;
+    };
+    const std::function<float(float, float)> cutting = [](float x, float z) {
+        const float hills = 2.0f * std::sin(x / 6.0f) * std::cos(z / 5.0f) + 0.05f * x;
+        return std::abs(z - 1.0f) < 3.0f ? 0.05f * x : hills;
+    };
+    const std::function<float(float, float)> bowl = [](float x, float z) {
+        return 0.1f * (x * x + z * z);
+    };
+    // A crease across the cells' diagonal, through the corners and centres of the first chunk's
+    // diagonal blocks: flat on both sides, but a block across it is not.
+    const std::function<float(float, float)> crease = [](float x, float z) {
+        return std::abs(x - z + 4.0f);
+    };
+    const struct Case {
+        const char* name;
+        const std::function<float(float, float)>& field;
+        float max_error;
+        bool fewer;  // fewer triangles than the full chunk
+    } cases[] = {{"plane", plane, 1e-4f, true},
+                 {"plane, nothing merged", plane, -1.0f, false},
+                 {"cutting", cutting, 0.08f, true},
+                 {"bowl", bowl, 0.08f, false},
+                 {"crease", crease, 1e-4f, true}};
+    for (const Case& c : cases) {
+        const auto heights = sample_grid(cols, rows, cell, c.field);
+        for (const auto& [x0, z0] : {std::pair{0, 0}, {8, 0}, {0, 8}, {8, 8}}) {
+            SCOPED_TRACE(testing::Message() << c.name << " at " << x0 << "," << z0);
+            const MeshData full = make_heightfield_chunk(heights, cols, rows, cell, x0, z0, 8, 8);
+            const MeshData simple = make_heightfield_chunk_simplified(heights, cols, rows, cell, x0,
+                                                                      z0, 8, 8, c.max_error);
+            expect_well_formed(simple);
+            const Bounds fb = bounds(full);
+            const auto key = [](const glm::vec3& p) {
+                return std::pair{std::lround(p.x * 8.0f), std::lround(p.z * 8.0f)};
+            };
+            std::map<std::pair<long, long>, float> samples;
+            for (const Vertex& v : full.vertices)
+                samples[key(v.position)] = v.position.y;
+            // Every corner is a sample of the ground, and every triangle faces up.
+            for (const Vertex& v : simple.vertices) {
+                const auto found = samples.find(key(v.position));
+                ASSERT_NE(found, samples.end()) << v.position.x << "," << v.position.z;
+                EXPECT_FLOAT_EQ(v.position.y, found->second);
+            }
+            for (std::size_t t = 0; t < triangle_count(simple); ++t) {
+                const auto [a, b, d] = triangle(simple, t);
+                EXPECT_GT(glm::cross(b - a, d - a).y, 0.0) << "triangle " << t;
+            }
+            // No cracks: every side is shared by exactly two triangles, except the chunk's
+            // outline, whose sides are single cells so that any neighbour meets them.
+            std::map<std::pair<std::pair<long, long>, std::pair<long, long>>, int> sides;
+            for (std::size_t t = 0; t < triangle_count(simple); ++t) {
+                const auto [a, b, d] = triangle(simple, t);
+                const glm::vec3 corner[3] = {glm::vec3(a), glm::vec3(b), glm::vec3(d)};
+                for (int k = 0; k < 3; ++k) {
+                    auto p = key(corner[k]);
+                    auto q = key(corner[(k + 1) % 3]);
+                    if (q < p) std::swap(p, q);
+                    ++sides[{p, q}];
+                }
+            }
+            const auto edge_x = [&](long x) {
+                return x == std::lround(fb.min.x * 8.0f) || x == std::lround(fb.max.x * 8.0f);
+            };
+            const auto edge_z = [&](long z) {
+                return z == std::lround(fb.min.z * 8.0f) || z == std::lround(fb.max.z * 8.0f);
+            };
+            for (const auto& [side, uses] : sides) {
+                const auto [p, q] = side;
+                const bool outline = (p.first == q.first && edge_x(p.first)) ||
+                                     (p.second == q.second && edge_z(p.second));
+                EXPECT_EQ(uses, outline ? 1 : 2)
+                    << p.first << "," << p.second << " - " << q.first << "," << q.second;
+                if (outline) {
+                    EXPECT_EQ(std::abs(p.first - q.first) + std::abs(p.second - q.second),
+                              std::lround(cell * 8.0f));
+                }
+            }
+            // Over every sample, the simplified ground is within the error of the real one.
+            for (const auto& [at, h] : samples) {
+                const auto under = height_under(simple, static_cast<float>(at.first) / 8.0f,
+                                                static_cast<float>(at.second) / 8.0f);
+                ASSERT_TRUE(under.has_value());
+                EXPECT_NEAR(*under, h, std::max(c.max_error, 0.0f) + 1e-4f);
+            }
+            // (a chunk one cell deep has no block to merge)
+            if (c.fewer && fb.max.z - fb.min.z > 1.5f * cell) {
+                EXPECT_LT(triangle_count(simple), triangle_count(full));
             } else {
-                EXPECT_NEAR(v.position.y, h - 1.5f, 1e-4f);
-                ++under;
-                // Skirts hang from the edges only.
-                const bool edge = std::abs(v.position.x - fb.min.x) < 1e-4f ||
-                                  std::abs(v.position.x - fb.max.x) < 1e-4f ||
-                                  std::abs(v.position.z - fb.min.z) < 1e-4f ||
-                                  std::abs(v.position.z - fb.max.z) < 1e-4f;
-                EXPECT_TRUE(edge) << v.position.x << "," << v.position.z;
+                EXPECT_EQ(triangle_count(simple), triangle_count(full));
             }
         }
-        const int cells_x = static_cast<int>(std::lround((fb.max.x - fb.min.x) / cell));
-        const int cells_z = static_cast<int>(std::lround((fb.max.z - fb.min.z) / cell));
-        const int nx = (cells_x + c.step - 1) / c.step;
-        const int nz = (cells_z + c.step - 1) / c.step;
-        EXPECT_EQ(on, (nx + 1) * (nz + 1));
-        EXPECT_EQ(under, 2 * (nx + 1) + 2 * (nz + 1));
-        // Fewer triangles for a longer step: the surface's and four per skirt segment.
-        EXPECT_EQ(triangle_count(coarse),
-                  static_cast<std::size_t>(2 * nx * nz + 4 * (2 * nx + 2 * nz)));
-        if (c.step > 1) {
-            EXPECT_LT(static_cast<std::size_t>(2 * nx * nz), triangle_count(fine));
-        }
-        // The surface part (without the skirts) is the slope's area over the rectangle.
-        MeshData top = coarse;
-        top.indices.resize(static_cast<std::size_t>(2 * nx * nz) * 3);
-        const double flat = double{fb.max.x - fb.min.x} * double{fb.max.z - fb.min.z};
-        EXPECT_NEAR(surface_area(top), flat * std::sqrt(1.0 + a * a + b * b), 1e-4 * flat);
     }
-    // A chunk of the renderer's size, skirts and all, has well under half the triangles.
-    const auto field = sample_grid(33, 33, cell, [](float x, float z) { return 0.1f * x * z; });
+    // A chunk of the renderer's size over gently rolling ground has well under half the
+    // triangles.
+    const auto field = sample_grid(33, 33, cell, [](float x, float z) {
+        return 3.0f * std::sin(x / 40.0f) + 2.0f * std::cos(z / 30.0f);
+    });
     EXPECT_LT(2 * triangle_count(
-                      make_heightfield_chunk_coarse(field, 33, 33, cell, 0, 0, 32, 32, 2, 1.5f)),
+                      make_heightfield_chunk_simplified(field, 33, 33, cell, 0, 0, 32, 32, 0.08f)),
               triangle_count(make_heightfield_chunk(field, 33, 33, cell, 0, 0, 32, 32)));
 }
 
@@ -571,10 +636,26 @@ TEST(MeshRoads, StraightRoadHasItsWidthLengthAndLift) {
         const auto centre = centre_line(road);
         expect_vec_near(centre.front(), c.from + glm::vec3{0, kRoadLift, 0}, 1e-4f);
         expect_vec_near(centre.back(), c.to + glm::vec3{0, kRoadLift, 0}, 1e-4f);
+        // A straight road needs no samples between its longest quads.
         for (std::size_t i = 1; i < centre.size(); ++i) {
-            EXPECT_LE(glm::distance(centre[i - 1], centre[i]), kRoadSampleSpacing + 1e-4f);
+            EXPECT_LE(glm::distance(centre[i - 1], centre[i]), kRoadMaxSpacing + 1e-3f);
         }
+        EXPECT_LE(centre.size(), static_cast<std::size_t>(
+                                     std::ceil(length / (kRoadMaxSpacing - kRoadSampleSpacing))) +
+                                     1);
     }
+}
+
+// How far p lies from the polyline through `line`.
+float distance_to_polyline(const glm::vec3& p, const std::vector<glm::vec3>& line) {
+    float best = std::numeric_limits<float>::infinity();
+    for (std::size_t i = 1; i < line.size(); ++i) {
+        const glm::vec3 ab = line[i] - line[i - 1];
+        const float t = std::clamp(
+            glm::dot(p - line[i - 1], ab) / std::max(glm::dot(ab, ab), 1e-12f), 0.0f, 1.0f);
+        best = std::min(best, glm::distance(p, line[i - 1] + ab * t));
+    }
+    return best;
 }
 
 TEST(MeshRoads, CurvedRoadPassesThroughItsPointsAndFollowsACircle) {
@@ -609,7 +690,23 @@ TEST(MeshRoads, CurvedRoadPassesThroughItsPointsAndFollowsACircle) {
         EXPECT_NEAR(std::hypot(c.x, c.z), radius, 0.005f * radius);
         ++checked;
     }
-    EXPECT_GT(checked, 150);
+    EXPECT_GT(checked, 40);
+    // The ribbon follows the spline itself to within its chord error, with fewer samples than
+    // the metre-by-metre walk along it.
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        const glm::vec3 p0 = i > 0 ? points[i - 1] : 2.0f * points[i] - points[i + 1];
+        const glm::vec3 p3 =
+            i + 2 < points.size() ? points[i + 2] : 2.0f * points[i + 1] - points[i];
+        for (int k = 0; k <= 50; ++k) {
+            const glm::vec3 on_spline =
+                catmull_rom(p0, points[i], points[i + 1], p3, static_cast<float>(k) / 50.0f) +
+                glm::vec3{0, kRoadLift, 0};
+            // (the error is held at the metre steps; between them a 50 m bend sags 2.5 mm)
+            EXPECT_LE(distance_to_polyline(on_spline, centre), kRoadChordError + 3e-3f);
+        }
+    }
+    EXPECT_LT(centre.size(),
+              static_cast<std::size_t>(radius * 1.5f * std::numbers::pi_v<float> / 2));
     // Along the arc, v measures the distance driven.
     EXPECT_NEAR(road.vertices.back().uv.y, 0.2f * radius * 1.5f * std::numbers::pi_v<float>,
                 0.02f * radius);
