@@ -131,6 +131,7 @@ layout(location = 0) out vec4 o_color;
 void main() {
     vec3 d = normalize(v_ray);
     vec3 color = mix(u_horizon, u_zenith, sqrt(clamp(d.y, 0.0, 1.0)));
+#ifndef NO_SUN
     // The sun's glow (sun^12) and disc (sun^512) by repeated squaring: pow() is a log and an
     // exp per pixel, which a software rasterizer pays dearly for over the whole sky.
     float s = max(dot(d, -u_sun_dir), 0.0);
@@ -142,6 +143,7 @@ void main() {
     s512 *= s512;
     s512 *= s512;
     color += u_sun_color * (s512 * 1.5 + s8 * s4 * 0.12);
+#endif
     o_color = vec4(color, 1.0);
 }
 )";
@@ -204,6 +206,9 @@ const std::vector<ShaderSource>& game_shaders() {
         {"lit_shadowed", kLitVertex, kLitFragment, "#define SHADOWED\n"},
         {"depth", kDepthVertex, kDepthFragment},
         {"sky", kSkyVertex, kSkyFragment},
+        // For views where the sun's glow is nowhere in sight: a software rasterizer would
+        // work it out to nothing at every pixel of the sky.
+        {"sky_sunless", kSkyVertex, kSkyFragment, "#define NO_SUN\n"},
         {"ui", kUiVertex, kUiFragment},
     };
     return shaders;

@@ -193,6 +193,37 @@ std::vector<glm::vec2> sky_polygon(const glm::mat4& m) {
     return out;
 }
 
+float sun_glow(float s) {
+    // As the sky's shader works it out: a broad glow (s^12) and the disc (s^512).
+    const float c = std::max(s, 0.0f);
+    return 1.5f * std::pow(c, 512.0f) + 0.12f * std::pow(c, 12.0f);
+}
+
+bool sun_glow_in_view(const glm::mat4& m, const glm::vec3& sun_dir, const glm::vec3& sun_color) {
+    const float brightest = std::max({sun_color.r, sun_color.g, sun_color.b, 0.0f});
+    if (brightest <= 0.0f) return false;
+    // The cone around the sun outside which the glow adds under half a colour step.
+    const float unseen = 0.5f / 255.0f / brightest;
+    const float glow_cos = unseen >= 0.12f ? 1.0f : std::pow(unseen / 0.12f, 1.0f / 12.0f);
+    const auto ray = [&m](float x, float y) {
+        const glm::vec4 far_point = m * glm::vec4(x, y, 1.0f, 1.0f);
+        const glm::vec4 near_point = m * glm::vec4(x, y, -1.0f, 1.0f);
+        return glm::normalize(glm::vec3(far_point) / far_point.w -
+                              glm::vec3(near_point) / near_point.w);
+    };
+    // The view as the cone around its centre ray that holds its corners: the glow shows if
+    // the two cones meet.
+    const glm::vec3 centre = ray(0.0f, 0.0f);
+    float view_cos = 1.0f;
+    for (const glm::vec2 corner :
+         {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(1, 1), glm::vec2(-1, 1)})
+        view_cos = std::min(view_cos, glm::dot(centre, ray(corner.x, corner.y)));
+    const float to_sun = glm::dot(centre, -glm::normalize(sun_dir));
+    const float view_angle = std::acos(std::clamp(view_cos, -1.0f, 1.0f));
+    const float glow_angle = std::acos(std::clamp(glow_cos, -1.0f, 1.0f));
+    return std::acos(std::clamp(to_sun, -1.0f, 1.0f)) < view_angle + glow_angle;
+}
+
 namespace {
 
 glm::mat4 world_matrix(const SceneObject& o) {
@@ -278,7 +309,7 @@ Renderer::~Renderer() {
     for (auto& [key, mesh] : shapes_)
         release(mesh);
     forget_textures();
-    const GLuint programs[] = {lit_, lit_shadowed_, depth_, sky_};
+    const GLuint programs[] = {lit_, lit_shadowed_, depth_, sky_, sky_sunless_};
     for (GLuint p : programs) {
         if (p) glDeleteProgram(p);
     }
@@ -298,7 +329,8 @@ bool Renderer::init() {
     if (lit_) lit_shadowed_ = build_program(game_shader("lit_shadowed"), target, error);
     if (lit_shadowed_) depth_ = build_program(game_shader("depth"), target, error);
     if (depth_) sky_ = build_program(game_shader("sky"), target, error);
-    if (!sky_) {
+    if (sky_) sky_sunless_ = build_program(game_shader("sky_sunless"), target, error);
+    if (!sky_sunless_) {
         log_->error("renderer: " + error);
         return false;
     }
@@ -763,19 +795,21 @@ void Renderer::draw(const Scene& scene, glm::ivec2 drawable, const glm::vec3& cl
     glDisable(GL_CULL_FACE);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
-    glUseProgram(sky_);
     const glm::mat4 sky_inverse = glm::inverse(proj * glm::mat4(glm::mat3(view)));
     const std::vector<glm::vec2> sky_area = sky_polygon(sky_inverse);
-    glUniformMatrix4fv(glGetUniformLocation(sky_, "u_inverse_view_proj"), 1, GL_FALSE,
+    const GLuint sky_program =
+        sun_glow_in_view(sky_inverse, sun_dir, sun_color) ? sky_ : sky_sunless_;
+    glUseProgram(sky_program);
+    glUniformMatrix4fv(glGetUniformLocation(sky_program, "u_inverse_view_proj"), 1, GL_FALSE,
                        glm::value_ptr(sky_inverse));
     if (!sky_area.empty()) {
-        glUniform2fv(glGetUniformLocation(sky_, "u_corners"), static_cast<GLsizei>(sky_area.size()),
-                     glm::value_ptr(sky_area.front()));
+        glUniform2fv(glGetUniformLocation(sky_program, "u_corners"),
+                     static_cast<GLsizei>(sky_area.size()), glm::value_ptr(sky_area.front()));
     }
-    glUniform3fv(glGetUniformLocation(sky_, "u_zenith"), 1, glm::value_ptr(s.zenith));
-    glUniform3fv(glGetUniformLocation(sky_, "u_horizon"), 1, glm::value_ptr(s.horizon));
-    glUniform3fv(glGetUniformLocation(sky_, "u_sun_dir"), 1, glm::value_ptr(sun_dir));
-    glUniform3fv(glGetUniformLocation(sky_, "u_sun_color"), 1, glm::value_ptr(sun_color));
+    glUniform3fv(glGetUniformLocation(sky_program, "u_zenith"), 1, glm::value_ptr(s.zenith));
+    glUniform3fv(glGetUniformLocation(sky_program, "u_horizon"), 1, glm::value_ptr(s.horizon));
+    glUniform3fv(glGetUniformLocation(sky_program, "u_sun_dir"), 1, glm::value_ptr(sun_dir));
+    glUniform3fv(glGetUniformLocation(sky_program, "u_sun_color"), 1, glm::value_ptr(sun_color));
     glBindVertexArray(empty_vao_);
     if (!sky_area.empty()) glDrawArrays(GL_TRIANGLE_FAN, 0, static_cast<GLsizei>(sky_area.size()));
     glDepthMask(GL_TRUE);

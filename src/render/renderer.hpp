@@ -96,6 +96,14 @@ glm::ivec4 screen_rect(const std::array<glm::vec3, 16>& corners, const glm::mat4
 // pixel of a full-screen pass even where the ground hides it.
 std::vector<glm::vec2> sky_polygon(const glm::mat4& sky_inverse_view_proj);
 
+// Whether the sun's glow (and disc) can show anywhere in that view, for a sun shining along
+// `sun_dir` with `sun_color`: false where the glow would add less than half a step of an 8-bit
+// colour at every pixel.
+bool sun_glow_in_view(const glm::mat4& sky_inverse_view_proj, const glm::vec3& sun_dir,
+                      const glm::vec3& sun_color);
+// The glow the sky adds in a direction whose cosine to the sun is `s`, per unit of sun colour.
+float sun_glow(float s);
+
 // Which cells of a terrain chunk (`cells` wide and deep, its -x, -z corner at `first_cell` in
 // object space, cells `cell_m` across, placed by `model`) a world box reaches, as the range
 // [x0, x1) x [z0, z1) in x0, z0, x1, z1 (empty when it reaches none); all -1 when `cells` is
@@ -224,6 +232,7 @@ class Renderer {
     GLuint lit_shadowed_ = 0;
     GLuint depth_ = 0;
     GLuint sky_ = 0;
+    GLuint sky_sunless_ = 0;
     GLuint empty_vao_ = 0;
     std::map<std::string, GLint> lit_uniforms_;
     std::map<std::string, GLint> lit_shadowed_uniforms_;

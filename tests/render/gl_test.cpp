@@ -306,6 +306,51 @@ TEST(ShadowView, TerrainCellsUnderABox) {
     EXPECT_EQ(terrain_cells_within({0, 0}, {0, 0}, 0.0f, moved, cases[0].box), glm::ivec4(-1));
 }
 
+TEST(SkyPolygon, SunGlowLeftOutOnlyWhereItWouldNotShow) {
+    const glm::mat4 proj = glm::perspective(glm::radians(60.0f), 16.0f / 9.0f, 0.3f, 3000.0f);
+    const glm::vec3 sun_color(1.1f, 1.07f, 0.99f);
+    // The sun 30 degrees high, shining towards -z (so it stands in the +z sky).
+    const glm::vec3 sun_dir = glm::normalize(glm::vec3(0.0f, -0.5f, -0.866f));
+    const struct {
+        float yaw_deg, pitch_deg;
+        bool shows;
+    } cases[] = {
+        {180, 30, true},   // looking at the sun
+        {0, 0, false},     // the sun behind
+        {0, -60, false},   // looking down, the sun behind
+        {90, 0, true},     // the sun off to the side, its glow at the screen's edge
+        {180, -60, true},  // looking down with the sun above the top of the screen
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "yaw " << c.yaw_deg << " pitch " << c.pitch_deg);
+        // Yaw 0 looks down -z, as cameras do.
+        const glm::mat4 rotation =
+            glm::rotate(glm::mat4(1.0f), glm::radians(c.yaw_deg), glm::vec3(0, 1, 0)) *
+            glm::rotate(glm::mat4(1.0f), glm::radians(c.pitch_deg), glm::vec3(1, 0, 0));
+        const glm::mat4 inverse = glm::inverse(proj * glm::inverse(rotation));
+        const bool shows = sun_glow_in_view(inverse, sun_dir, sun_color);
+        EXPECT_EQ(shows, c.shows);
+        // Left out, it adds under half an 8-bit step everywhere on the screen.
+        float most = 0.0f;
+        for (int i = 0; i <= 32; ++i) {
+            for (int j = 0; j <= 32; ++j) {
+                const glm::vec2 p(-1.0f + static_cast<float>(i) / 16.0f,
+                                  -1.0f + static_cast<float>(j) / 16.0f);
+                const glm::vec4 a = inverse * glm::vec4(p, 1.0f, 1.0f);
+                const glm::vec4 b = inverse * glm::vec4(p, -1.0f, 1.0f);
+                const glm::vec3 d = glm::normalize(glm::vec3(a) / a.w - glm::vec3(b) / b.w);
+                most = std::max(most, 1.1f * sun_glow(glm::dot(d, -sun_dir)));
+            }
+        }
+        if (!shows) {
+            EXPECT_LT(most, 0.5f / 255.0f);
+        } else if (c.yaw_deg == 180 && c.pitch_deg == 30) {
+            EXPECT_GT(most, 1.0f) << "the disc itself";
+        }
+    }
+    EXPECT_FALSE(sun_glow_in_view(glm::inverse(proj), sun_dir, glm::vec3(0.0f))) << "no sun";
+}
+
 TEST(SkyPolygon, CoversWhereTheViewLooksAtOrAboveTheHorizon) {
     const glm::mat4 proj = glm::perspective(glm::radians(60.0f), 16.0f / 9.0f, 0.3f, 3000.0f);
     const auto sky_of = [&proj](float pitch_deg, float roll_deg) {
