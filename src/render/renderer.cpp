@@ -93,13 +93,17 @@ ShadowView fit_shadow_view(const Bounds& casters, float radius, const glm::vec3&
         glm::ortho(-half, half, -half, half, near_m, far_m) * glm::lookAt(eye, eye + sun, up);
     v.depth_range_m = far_m - near_m;
     v.sun = sun;
-    v.reach = shadow_reach(casters, sun, drop_m);
-    v.reach_box = {glm::vec3(1e30f), glm::vec3(-1e30f)};
-    for (const glm::vec3& p : v.reach) {
-        v.reach_box.min = glm::min(v.reach_box.min, p);
-        v.reach_box.max = glm::max(v.reach_box.max, p);
-    }
+    v.reach_box = bounds_of(shadow_reach(casters, sun, drop_m));
     return v;
+}
+
+Bounds bounds_of(const std::array<glm::vec3, 16>& points) {
+    Bounds b{glm::vec3(1e30f), glm::vec3(-1e30f)};
+    for (const glm::vec3& p : points) {
+        b.min = glm::min(b.min, p);
+        b.max = glm::max(b.max, p);
+    }
+    return b;
 }
 
 std::array<glm::vec3, 16> shadow_reach(const Bounds& box, const glm::vec3& held_sun, float drop_m) {
@@ -171,14 +175,26 @@ glm::ivec4 screen_rect(const std::array<glm::vec3, 16>& corners, const glm::mat4
     return {a.x, a.y, b.x - a.x, b.y - a.y};
 }
 
+namespace {
+
+// The view ray through a point of the screen (clip x, y) for the sky's inverse view-projection,
+// worked out as the sky's shader does (not normalised).
+glm::vec3 sky_ray(const glm::mat4& m, glm::vec2 p) {
+    const glm::vec4 far_point = m * glm::vec4(p, 1.0f, 1.0f);
+    const glm::vec4 near_point = m * glm::vec4(p, -1.0f, 1.0f);
+    return glm::vec3(far_point) / far_point.w - glm::vec3(near_point) / near_point.w;
+}
+
+// The sky's glow around the sun: kGlow * s^kGlowPower, s the cosine to the sun.
+constexpr float kGlow = 0.12f;
+constexpr float kGlowPower = 12.0f;
+
+}  // namespace
+
 std::vector<glm::vec2> sky_polygon(const glm::mat4& m) {
-    // The height of a pixel's view ray, worked out as the sky's shader does; it is linear along
-    // each screen edge, so the horizon crosses an edge where it changes sign.
-    const auto ray_y = [&m](glm::vec2 p) {
-        const glm::vec4 far_point = m * glm::vec4(p, 1.0f, 1.0f);
-        const glm::vec4 near_point = m * glm::vec4(p, -1.0f, 1.0f);
-        return far_point.y / far_point.w - near_point.y / near_point.w;
-    };
+    // The height of a pixel's view ray is linear along each screen edge, so the horizon crosses
+    // an edge where it changes sign.
+    const auto ray_y = [&m](glm::vec2 p) { return sky_ray(m, p).y; };
     const glm::vec2 square[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
     std::vector<glm::vec2> out;
     for (int i = 0; i < 4; ++i) {
@@ -196,7 +212,7 @@ std::vector<glm::vec2> sky_polygon(const glm::mat4& m) {
 float sun_glow(float s) {
     // As the sky's shader works it out: a broad glow (s^12) and the disc (s^512).
     const float c = std::max(s, 0.0f);
-    return 1.5f * std::pow(c, 512.0f) + 0.12f * std::pow(c, 12.0f);
+    return 1.5f * std::pow(c, 512.0f) + kGlow * std::pow(c, kGlowPower);
 }
 
 bool sun_glow_in_view(const glm::mat4& m, const glm::vec3& sun_dir, const glm::vec3& sun_color) {
@@ -204,20 +220,14 @@ bool sun_glow_in_view(const glm::mat4& m, const glm::vec3& sun_dir, const glm::v
     if (brightest <= 0.0f) return false;
     // The cone around the sun outside which the glow adds under half a colour step.
     const float unseen = 0.5f / 255.0f / brightest;
-    const float glow_cos = unseen >= 0.12f ? 1.0f : std::pow(unseen / 0.12f, 1.0f / 12.0f);
-    const auto ray = [&m](float x, float y) {
-        const glm::vec4 far_point = m * glm::vec4(x, y, 1.0f, 1.0f);
-        const glm::vec4 near_point = m * glm::vec4(x, y, -1.0f, 1.0f);
-        return glm::normalize(glm::vec3(far_point) / far_point.w -
-                              glm::vec3(near_point) / near_point.w);
-    };
+    const float glow_cos = unseen >= kGlow ? 1.0f : std::pow(unseen / kGlow, 1.0f / kGlowPower);
     // The view as the cone around its centre ray that holds its corners: the glow shows if
     // the two cones meet.
-    const glm::vec3 centre = ray(0.0f, 0.0f);
+    const glm::vec3 centre = glm::normalize(sky_ray(m, {0.0f, 0.0f}));
     float view_cos = 1.0f;
     for (const glm::vec2 corner :
          {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(1, 1), glm::vec2(-1, 1)})
-        view_cos = std::min(view_cos, glm::dot(centre, ray(corner.x, corner.y)));
+        view_cos = std::min(view_cos, glm::dot(centre, glm::normalize(sky_ray(m, corner))));
     const float to_sun = glm::dot(centre, -glm::normalize(sun_dir));
     const float view_angle = std::acos(std::clamp(view_cos, -1.0f, 1.0f));
     const float glow_angle = std::acos(std::clamp(glow_cos, -1.0f, 1.0f));
@@ -707,12 +717,7 @@ void Renderer::draw(const Scene& scene, glm::ivec2 drawable, const glm::vec3& cl
             if (!item.casts_shadow || item.distance > kShadowRangeM) continue;
             const std::array<glm::vec3, 16> reach =
                 shadow_reach(item.world, shadow.sun, kShadowDropM);
-            Bounds box{glm::vec3(1e30f), glm::vec3(-1e30f)};
-            for (const glm::vec3& p : reach) {
-                box.min = glm::min(box.min, p);
-                box.max = glm::max(box.max, p);
-            }
-            regions.push_back({screen_rect(reach, view_proj, target), box});
+            regions.push_back({screen_rect(reach, view_proj, target), bounds_of(reach)});
         }
         regions = merge_shadow_regions(std::move(regions));
         for (DrawItem& item : items) {

@@ -60,12 +60,11 @@ struct Frustum {
 // casters' height long.
 inline constexpr float kLowestSunY = 0.2f;
 struct ShadowView {
-    glm::mat4 view_proj{1.0f};          ///< world to the sun's clip space
-    float depth_range_m = 1.0f;         ///< the box's length along the sun
-    glm::vec3 sun{0.0f, -1.0f, 0.0f};   ///< the sun's direction as held (unit, pointing down)
-    std::array<glm::vec3, 16> reach{};  ///< where a shadow can fall: the casters' box and that
-                                        ///< box moved along the sun to the ground
-    Bounds reach_box{};                 ///< the same as a world box
+    glm::mat4 view_proj{1.0f};         ///< world to the sun's clip space
+    float depth_range_m = 1.0f;        ///< the box's length along the sun
+    glm::vec3 sun{0.0f, -1.0f, 0.0f};  ///< the sun's direction as held (unit, pointing down)
+    Bounds reach_box{};                ///< where a shadow can fall: the casters' box and that
+                                       ///< box moved along the sun to the ground
 };
 ShadowView fit_shadow_view(const Bounds& casters, float radius, const glm::vec3& sun_dir,
                            int map_size, float drop_m);
@@ -73,6 +72,8 @@ ShadowView fit_shadow_view(const Bounds& casters, float radius, const glm::vec3&
 // Where the shadow of a box can fall in a sun held as a ShadowView holds it: the box and the box
 // moved along the sun until its top is `drop_m` below its bottom.
 std::array<glm::vec3, 16> shadow_reach(const Bounds& box, const glm::vec3& held_sun, float drop_m);
+// The world box around such points.
+Bounds bounds_of(const std::array<glm::vec3, 16>& points);
 
 // A part of the screen that shadows can fall in, and where in the world they fall there.
 struct ShadowRegion {
