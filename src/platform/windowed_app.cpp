@@ -263,10 +263,10 @@ int run_windowed(const Options& options, const std::filesystem::path& program) {
             // What the last frame drew, to read the times against.
             const RenderStats& r = renderer.stats();
             std::printf(
-                "bench: last frame drew %d meshes, %d of %d terrain chunks (%d simplified), "
-                "%d shadow regions of %ld pixels\n",
+                "bench: last frame drew %d meshes, %d of %d terrain chunks (%d coarser), "
+                "%d shadow regions of %ld pixels, %ld triangles\n",
                 r.meshes_drawn, r.terrain_chunks_drawn, r.terrain_chunks_total,
-                r.terrain_chunks_coarse, r.shadow_regions, r.shadow_pixels);
+                r.terrain_chunks_coarse, r.shadow_regions, r.shadow_pixels, r.triangles);
         }
     }
     SDL_Quit();

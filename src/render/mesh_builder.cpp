@@ -338,106 +338,99 @@ MeshData make_heightfield_chunk(const std::vector<float>& heights, int cols, int
     return mesh;
 }
 
-MeshData make_heightfield_chunk_simplified(const std::vector<float>& heights, int cols, int rows,
-                                           float cell_size, int x0, int z0, int chunk_cols,
-                                           int chunk_rows, float max_error_m) {
-    const ChunkGrid g(heights, cols, rows, cell_size, x0, z0, chunk_cols, chunk_rows);
-    MeshData mesh;
-    if (g.empty()) return mesh;
-    const int w = g.xb - g.xa + 1;  // samples across
-    std::vector<std::int64_t> index_of(
-        static_cast<std::size_t>(w) * static_cast<std::size_t>(g.zb - g.za + 1), -1);
+std::vector<std::uint32_t> heightfield_level_indices(int chunk_cols, int chunk_rows, int step,
+                                                     const ChunkSides& finer) {
+    require(chunk_cols > 0 && chunk_rows > 0, "heightfield_level_indices: needs cells");
+    require(step > 0 && chunk_cols % step == 0 && chunk_rows % step == 0,
+            "heightfield_level_indices: the step must divide the chunk's cells");
+    const auto index = [&](glm::ivec2 p) {
+        return static_cast<std::uint32_t>(p.y * (chunk_cols + 1) + p.x);
+    };
+    // The samples a side must keep between a and b: those of the finer chunk beyond it.
+    const auto kept_step = [&](glm::ivec2 a, glm::ivec2 b) {
+        if (a.y == 0 && b.y == 0) return finer.z_low;
+        if (a.y == chunk_rows && b.y == chunk_rows) return finer.z_high;
+        if (a.x == 0 && b.x == 0) return finer.x_low;
+        if (a.x == chunk_cols && b.x == chunk_cols) return finer.x_high;
+        return 0;
+    };
+    std::vector<std::uint32_t> out;
+    // A triangle (wound as given) with a kept sample inside one of its sides is split there,
+    // towards the corner across, until no side holds one: the halves keep the winding, and their
+    // new sides run inside the chunk, where nothing is kept.
+    const auto split = [&](const auto& self, glm::ivec2 u, glm::ivec2 v, glm::ivec2 w) -> void {
+        const glm::ivec2 corners[3] = {u, v, w};
+        for (int e = 0; e < 3; ++e) {
+            const glm::ivec2 a = corners[e];
+            const glm::ivec2 b = corners[(e + 1) % 3];
+            const glm::ivec2 across = corners[(e + 2) % 3];
+            const int t = kept_step(a, b);
+            const int length = std::abs(b.x - a.x) + std::abs(b.y - a.y);
+            if (t <= 0 || t >= length) continue;
+            // The kept sample nearest the side's middle.
+            const glm::ivec2 lo = glm::min(a, b);
+            const int from_lo = (length / 2 + t / 2) / t * t;
+            const glm::ivec2 m =
+                a.x == b.x ? glm::ivec2(a.x, lo.y + from_lo) : glm::ivec2(lo.x + from_lo, a.y);
+            self(self, a, m, across);
+            self(self, m, b, across);
+            return;
+        }
+        out.insert(out.end(), {index(u), index(v), index(w)});
+    };
+    for (int z = 0; z < chunk_rows; z += step) {
+        for (int x = 0; x < chunk_cols; x += step) {
+            const glm::ivec2 a{x, z};
+            const glm::ivec2 b{x, z + step};
+            const glm::ivec2 c{x + step, z};
+            const glm::ivec2 d{x + step, z + step};
+            split(split, a, b, c);
+            split(split, c, b, d);
+        }
+    }
+    return out;
+}
+
+LevelError heightfield_level_error(const std::vector<float>& heights, int cols, int rows, int x0,
+                                   int z0, int chunk_cols, int chunk_rows, int step,
+                                   const std::vector<char>& flagged) {
+    require(heights.size() == static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows),
+            "heightfield_level_error: heights.size() must be cols * rows");
+    require(x0 >= 0 && z0 >= 0 && chunk_cols > 0 && chunk_rows > 0 && x0 + chunk_cols < cols &&
+                z0 + chunk_rows < rows,
+            "heightfield_level_error: the chunk must lie inside the grid");
+    require(step > 0 && chunk_cols % step == 0 && chunk_rows % step == 0,
+            "heightfield_level_error: the step must divide the chunk's cells");
+    require(flagged.empty() || flagged.size() == heights.size(),
+            "heightfield_level_error: flags must be one per sample");
     const auto at = [&](int x, int z) {
-        std::int64_t& i =
-            index_of[static_cast<std::size_t>(z - g.za) * static_cast<std::size_t>(w) +
-                     static_cast<std::size_t>(x - g.xa)];
-        if (i < 0) {
-            i = static_cast<std::int64_t>(mesh.vertices.size());
-            mesh.vertices.push_back(g.vertex(x, z));
-        }
-        return static_cast<std::uint32_t>(i);
+        return static_cast<std::size_t>(z0 + z) * static_cast<std::size_t>(cols) +
+               static_cast<std::size_t>(x0 + x);
     };
-    // Two triangles a cell, split as the whole grid's cells are.
-    const auto cell = [&](int x, int z) {
-        add_triangle(mesh, at(x, z), at(x, z + 1), at(x + 1, z));
-        add_triangle(mesh, at(x + 1, z), at(x, z + 1), at(x + 1, z + 1));
-    };
-
-    // Which 2 x 2 blocks become one quad. Its two triangles share the cells' diagonal, so every
-    // cell's triangles lie inside one of them: both surfaces are flat over each fine triangle and
-    // differ most at a sample, the sides' middles and the centre.
-    const int bx = (g.xb - g.xa) / 2;
-    const int bz = (g.zb - g.za) / 2;
-    std::vector<char> merged(static_cast<std::size_t>(bx) * static_cast<std::size_t>(bz), 0);
-    const auto is_merged = [&](int i, int j) {
-        return i >= 0 && j >= 0 && i < bx && j < bz &&
-               merged[static_cast<std::size_t>(j) * static_cast<std::size_t>(bx) +
-                      static_cast<std::size_t>(i)] != 0;
-    };
-    for (int j = 0; j < bz; ++j) {
-        for (int i = 0; i < bx; ++i) {
-            const int x = g.xa + 2 * i;
-            const int z = g.za + 2 * j;
-            const auto off = [&](int mx, int mz, int ax, int az, int cx, int cz) {
-                return std::abs(g.height(mx, mz) - 0.5f * (g.height(ax, az) + g.height(cx, cz)));
-            };
-            const float error =
-                std::max({off(x + 1, z, x, z, x + 2, z), off(x + 1, z + 2, x, z + 2, x + 2, z + 2),
-                          off(x, z + 1, x, z, x, z + 2), off(x + 2, z + 1, x + 2, z, x + 2, z + 2),
-                          off(x + 1, z + 1, x + 2, z, x, z + 2)});
-            merged[static_cast<std::size_t>(j) * static_cast<std::size_t>(bx) +
-                   static_cast<std::size_t>(i)] = max_error_m >= 0.0f && error <= max_error_m;
+    const auto s = static_cast<float>(step);
+    LevelError e;
+    for (int z = 0; z <= chunk_rows; ++z) {
+        for (int x = 0; x <= chunk_cols; ++x) {
+            // The coarse cell holding the sample, and where in it the sample lies.
+            const int cx = std::min(x / step, chunk_cols / step - 1) * step;
+            const int cz = std::min(z / step, chunk_rows / step - 1) * step;
+            const float u = static_cast<float>(x - cx) / s;
+            const float v = static_cast<float>(z - cz) / s;
+            const float ha = heights[at(cx, cz)];
+            const float hb = heights[at(cx, cz + step)];
+            const float hc = heights[at(cx + step, cz)];
+            const float hd = heights[at(cx + step, cz + step)];
+            // The cell's triangles meet on the diagonal from (0, 1) to (1, 0).
+            const float coarse = u + v <= 1.0f
+                                     ? ha + u * (hc - ha) + v * (hb - ha)
+                                     : hd + (1.0f - u) * (hb - hd) + (1.0f - v) * (hc - hd);
+            const float off = coarse - heights[at(x, z)];
+            e.most = std::max(e.most, std::abs(off));
+            if (!flagged.empty() && flagged[at(x, z)] != 0)
+                e.most_rise_flagged = std::max(e.most_rise_flagged, off);
         }
     }
-
-    for (int j = 0; j < bz; ++j) {
-        for (int i = 0; i < bx; ++i) {
-            const int x = g.xa + 2 * i;
-            const int z = g.za + 2 * j;
-            if (!is_merged(i, j)) {
-                for (int dz = 0; dz < 2; ++dz) {
-                    for (int dx = 0; dx < 2; ++dx)
-                        cell(x + dx, z + dz);
-                }
-                continue;
-            }
-            // A side keeps its middle sample unless the block beyond it is merged too (the
-            // chunk's edge counts as not merged).
-            const bool left = !is_merged(i - 1, j);
-            const bool right = !is_merged(i + 1, j);
-            const bool near_side = !is_merged(i, j - 1);
-            const bool far_side = !is_merged(i, j + 1);
-            if (!left && !right && !near_side && !far_side) {
-                add_triangle(mesh, at(x, z), at(x, z + 2), at(x + 2, z));
-                add_triangle(mesh, at(x + 2, z), at(x, z + 2), at(x + 2, z + 2));
-                continue;
-            }
-            // A fan around the centre, the ring in the cells' winding.
-            std::uint32_t ring[8];
-            int n = 0;
-            ring[n++] = at(x, z);
-            if (left) ring[n++] = at(x, z + 1);
-            ring[n++] = at(x, z + 2);
-            if (far_side) ring[n++] = at(x + 1, z + 2);
-            ring[n++] = at(x + 2, z + 2);
-            if (right) ring[n++] = at(x + 2, z + 1);
-            ring[n++] = at(x + 2, z);
-            if (near_side) ring[n++] = at(x + 1, z);
-            const std::uint32_t centre = at(x + 1, z + 1);
-            for (int k = 0; k < n; ++k)
-                add_triangle(mesh, centre, ring[k], ring[(k + 1) % n]);
-        }
-    }
-    // An odd last column or row of cells stays as it is.
-    for (int z = g.za; z < g.zb; ++z) {
-        for (int x = g.xa + 2 * bx; x < g.xb; ++x)
-            cell(x, z);
-    }
-    for (int z = g.za + 2 * bz; z < g.zb; ++z) {
-        for (int x = g.xa; x < g.xa + 2 * bx; ++x)
-            cell(x, z);
-    }
-    return mesh;
+    return e;
 }
 
 glm::vec3 catmull_rom(const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& p2,

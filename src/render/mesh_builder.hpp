@@ -68,14 +68,36 @@ MeshData make_heightfield(const std::vector<float>& heights, int cols, int rows,
 MeshData make_heightfield_chunk(const std::vector<float>& heights, int cols, int rows,
                                 float cell_size, int x0, int z0, int chunk_cols, int chunk_rows);
 
-// The same chunk with fewer triangles, for ground seen from afar: each block of 2 x 2 cells whose
-// samples all lie within max_error_m of the plane of its corners becomes one quad. Blocks keep the
-// middle of a side they share with a block that was not merged, or with the chunk's edge, as a
-// fan around their centre, so the ground has no cracks inside and meets any neighbouring chunk,
-// simplified or not, edge for edge. A negative max_error_m merges nothing.
-MeshData make_heightfield_chunk_simplified(const std::vector<float>& heights, int cols, int rows,
-                                           float cell_size, int x0, int z0, int chunk_cols,
-                                           int chunk_rows, float max_error_m);
+// For each side of a terrain chunk, the step (in cells) of the samples that a finer chunk beyond
+// it keeps there, or 0 where the chunk beyond is no finer or there is none. z_low is the side at
+// the chunk's first row, x_low at its first column.
+struct ChunkSides {
+    int z_low = 0;
+    int z_high = 0;
+    int x_low = 0;
+    int x_high = 0;
+};
+
+// A coarser level of a terrain chunk of chunk_cols x chunk_rows cells, for ground seen from
+// afar: every step-th sample both ways (step dividing both), two triangles a coarse cell, split
+// as the full grid's cells are. The indices are into the full chunk's vertices as
+// make_heightfield_chunk lays them out, so all levels draw from one vertex buffer. Each side
+// keeps the samples the finer chunk beyond it has there (`finer`): the triangles along that side
+// are split at them, so chunks drawn at any levels meet edge for edge, without cracks.
+std::vector<std::uint32_t> heightfield_level_indices(int chunk_cols, int chunk_rows, int step,
+                                                     const ChunkSides& finer);
+
+// How far the ground of a chunk's level (cells [x0, x0 + chunk_cols) x [z0, z0 + chunk_rows) of
+// the grid, every step-th sample) departs from the real ground, over the chunk's samples: the
+// most either way, and the most it rises above it over the samples `flagged` (one flag a sample,
+// laid out as the heights; none when empty): ground that must not come up through a road.
+struct LevelError {
+    float most = 0.0f;
+    float most_rise_flagged = 0.0f;
+};
+LevelError heightfield_level_error(const std::vector<float>& heights, int cols, int rows, int x0,
+                                   int z0, int chunk_cols, int chunk_rows, int step,
+                                   const std::vector<char>& flagged);
 
 // A road surface following a Catmull-Rom spline through the points: `width` metres across, lifted
 // kRoadLift above the points so it does not fight the terrain for depth. u runs 0 (left edge,

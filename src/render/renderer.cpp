@@ -6,6 +6,7 @@
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <numbers>
 
 #include "engine/camera.hpp"
 #include "engine/log.hpp"
@@ -280,6 +281,39 @@ glm::ivec4 terrain_cells_within(glm::ivec2 cells, glm::vec2 first_cell, float ce
     return {from.x, from.y, std::max(to.x, from.x), std::max(to.y, from.y)};
 }
 
+int terrain_level(const std::vector<LevelError>& errors, float allowed_m, float max_rise_m) {
+    for (int l = static_cast<int>(errors.size()) - 1; l > 0; --l) {
+        const LevelError& e = errors[static_cast<std::size_t>(l)];
+        if (e.most <= allowed_m && e.most_rise_flagged <= max_rise_m) return l;
+    }
+    return 0;
+}
+
+ChunkSides finer_sides(const std::vector<int>& levels, glm::ivec2 chunks, glm::ivec2 at) {
+    const auto level = [&](glm::ivec2 c) {
+        return levels[static_cast<std::size_t>(c.y) * static_cast<std::size_t>(chunks.x) +
+                      static_cast<std::size_t>(c.x)];
+    };
+    const int own = level(at);
+    // The neighbour's step where it is finer than this chunk, else 0.
+    const auto finer = [&](glm::ivec2 c) {
+        if (c.x < 0 || c.y < 0 || c.x >= chunks.x || c.y >= chunks.y) return 0;
+        const int l = level(c);
+        return l < own ? 1 << l : 0;
+    };
+    return {finer(at - glm::ivec2(0, 1)), finer(at + glm::ivec2(0, 1)),
+            finer(at - glm::ivec2(1, 0)), finer(at + glm::ivec2(1, 0))};
+}
+
+float terrain_allowed_error(float distance_m, float fov_deg, int target_height) {
+    // The size of a pixel at that distance, at the centre of the view (smaller towards its
+    // edges, so this errs on the fine side).
+    const float pixel_m = 2.0f * std::tan(glm::radians(std::clamp(fov_deg, 1.0f, 170.0f)) * 0.5f) *
+                          std::max(distance_m, 0.0f) /
+                          static_cast<float>(std::max(target_height, 1));
+    return kTerrainErrorPx * pixel_m;
+}
+
 namespace {
 
 MeshData build_shape(const std::string& shape, const glm::vec3& size, int segments) {
@@ -299,11 +333,10 @@ constexpr float kRoadTileM = 12.0f;     // one centre dash per this many metres
 constexpr float kShadowRangeM = 60.0f;  // objects this near the camera cast their shadow
 constexpr float kShadowDropM = 3.0f;    // how far below its casters the ground can be
 constexpr float kShadowBiasM = 0.05f;   // lifts the comparison off the caster's own surface
-// Terrain chunks this far away (their nearest point) are drawn simplified, with blocks of 2 x 2
-// cells merged where that moves the ground by at most kSimplifyErrorM: less than the 10 cm between
-// a road and the levelled ground under it, so the ground never shows through a road.
-constexpr float kCoarseFromM = 30.0f;
-constexpr float kSimplifyErrorM = 0.08f;
+// A coarser level of the ground may rise at most this much above the real ground under a road:
+// less than the 10 cm between the road and the levelled ground under it, so the ground never
+// shows through a road.
+constexpr float kRoadClearanceM = 0.08f;
 
 constexpr const char* kLitUniforms[] = {
     "u_model",      "u_view_proj", "u_light_view_proj", "u_uv_scale",   "u_texture",
@@ -318,6 +351,8 @@ Renderer::~Renderer() {
     forget_scene_geometry();
     for (auto& [key, mesh] : shapes_)
         release(mesh);
+    for (auto& [key, pattern] : level_patterns_)
+        glDeleteBuffers(1, &pattern.ibo);
     forget_textures();
     const GLuint programs[] = {lit_, lit_shadowed_, depth_, sky_, sky_sunless_};
     for (GLuint p : programs) {
@@ -412,7 +447,35 @@ const Renderer::GpuMesh* Renderer::shape_mesh(const std::string& shape, const gl
     return &it->second;
 }
 
-const Renderer::TerrainGeometry& Renderer::terrain_geometry(const Terrain& terrain) {
+namespace {
+
+// The samples of a terrain over which a coarser level of the ground must stay under the road:
+// those of every cell a road's surface can reach.
+std::vector<char> samples_under_roads(const Terrain& terrain) {
+    const int n = terrain.resolution;
+    std::vector<char> flags(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0);
+    const glm::vec3 origin = terrain.object().world_position();
+    const float half = terrain.size * 0.5f;
+    const float step = terrain.spacing();
+    for (const SceneObject* road_object : terrain.roads) {
+        const Road* road = road_object ? road_object->get_component<Road>() : nullptr;
+        if (!road || road->points.empty()) continue;
+        const float reach = road->width * 0.5f + step * std::numbers::sqrt2_v<float>;
+        for (int iz = 0; iz < n; ++iz) {
+            for (int ix = 0; ix < n; ++ix) {
+                const float x = -half + static_cast<float>(ix) * step + origin.x;
+                const float z = -half + static_cast<float>(iz) * step + origin.z;
+                if (road->nearest(x, z).distance <= reach)
+                    flags[static_cast<std::size_t>(iz * n + ix)] = 1;
+            }
+        }
+    }
+    return flags;
+}
+
+}  // namespace
+
+Renderer::TerrainGeometry& Renderer::terrain_geometry(const Terrain& terrain) {
     auto it = terrains_.find(&terrain);
     if (it != terrains_.end()) return it->second;
     TerrainGeometry g;
@@ -420,26 +483,76 @@ const Renderer::TerrainGeometry& Renderer::terrain_geometry(const Terrain& terra
     const int n = terrain.resolution;
     if (n >= 2 && heights.size() == static_cast<std::size_t>(n) * static_cast<std::size_t>(n)) {
         const float origin = -0.5f * static_cast<float>(n - 1) * terrain.spacing();
+        const std::vector<char> under_roads = samples_under_roads(terrain);
+        const int across = (n - 2) / kTerrainChunkCells + 1;
+        g.grid = {across, across};
         for (int z0 = 0; z0 < n - 1; z0 += kTerrainChunkCells) {
             for (int x0 = 0; x0 < n - 1; x0 += kTerrainChunkCells) {
-                MeshData chunk = make_heightfield_chunk(heights, n, n, terrain.spacing(), x0, z0,
-                                                        kTerrainChunkCells, kTerrainChunkCells);
-                if (chunk.indices.empty()) continue;
-                GpuMesh m = upload(chunk);
+                GpuMesh m = upload(make_heightfield_chunk(heights, n, n, terrain.spacing(), x0, z0,
+                                                          kTerrainChunkCells, kTerrainChunkCells));
                 m.cells = {std::min(kTerrainChunkCells, n - 1 - x0),
                            std::min(kTerrainChunkCells, n - 1 - z0)};
                 m.first_cell = {origin + static_cast<float>(x0) * terrain.spacing(),
                                 origin + static_cast<float>(z0) * terrain.spacing()};
                 m.cell_m = terrain.spacing();
-                g.coarse.push_back(upload(make_heightfield_chunk_simplified(
-                    heights, n, n, terrain.spacing(), x0, z0, kTerrainChunkCells,
-                    kTerrainChunkCells, kSimplifyErrorM)));
+                // Every level whose step divides the chunk's cells both ways.
+                std::vector<LevelError> errors(1);
+                for (int step = 2; m.cells.x % step == 0 && m.cells.y % step == 0; step *= 2) {
+                    errors.push_back(heightfield_level_error(heights, n, n, x0, z0, m.cells.x,
+                                                             m.cells.y, step, under_roads));
+                }
                 g.chunks.push_back(m);
+                g.errors.push_back(std::move(errors));
             }
         }
+        g.levels.assign(g.chunks.size(), 0);
     }
     g.uv_scale = glm::vec2(terrain.size / kGrassTileM);
     return terrains_.emplace(&terrain, std::move(g)).first->second;
+}
+
+const Renderer::LevelPattern& Renderer::level_pattern(glm::ivec2 cells, int step,
+                                                      const ChunkSides& finer) {
+    const std::array<int, 7> key{cells.x,      cells.y,     step,        finer.z_low,
+                                 finer.z_high, finer.x_low, finer.x_high};
+    auto it = level_patterns_.find(key);
+    if (it != level_patterns_.end()) return it->second;
+    const std::vector<std::uint32_t> indices =
+        heightfield_level_indices(cells.x, cells.y, step, finer);
+    LevelPattern p;
+    p.count = static_cast<GLsizei>(indices.size());
+    glGenBuffers(1, &p.ibo);
+    // Bound while no vertex array is, so no chunk's own index buffer is replaced.
+    glBindVertexArray(0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, p.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    return level_patterns_.emplace(key, p).first->second;
+}
+
+void Renderer::choose_terrain_levels(std::vector<DrawItem>& items, float fov_deg,
+                                     int target_height) {
+    // First every chunk's own level, then the samples each coarser chunk keeps for its finer
+    // neighbours.
+    for (DrawItem& item : items) {
+        if (!item.geometry) continue;
+        const auto c = static_cast<std::size_t>(item.chunk);
+        item.geometry->levels[c] = terrain_level(
+            item.geometry->errors[c], terrain_allowed_error(item.distance, fov_deg, target_height),
+            kRoadClearanceM);
+    }
+    for (DrawItem& item : items) {
+        item.level = nullptr;
+        if (!item.geometry) continue;
+        const TerrainGeometry& g = *item.geometry;
+        const int level = g.levels[static_cast<std::size_t>(item.chunk)];
+        if (level == 0) continue;
+        const glm::ivec2 at{item.chunk % g.grid.x, item.chunk / g.grid.x};
+        item.level =
+            &level_pattern(item.mesh->cells, 1 << level, finer_sides(g.levels, g.grid, at));
+    }
 }
 
 const Renderer::GpuMesh& Renderer::road_geometry(const Road& road) {
@@ -453,8 +566,6 @@ const Renderer::GpuMesh& Renderer::road_geometry(const Road& road) {
 void Renderer::forget_scene_geometry() {
     for (auto& [t, g] : terrains_) {
         for (GpuMesh& m : g.chunks)
-            release(m);
-        for (GpuMesh& m : g.coarse)
             release(m);
     }
     terrains_.clear();
@@ -657,10 +768,11 @@ void Renderer::draw(const Scene& scene, glm::ivec2 drawable, const glm::vec3& cl
                     {m, world_matrix(o), mr->material, glm::vec2(1.0f), mr->casts_shadow, false});
             }
         } else if (auto* t = dynamic_cast<const Terrain*>(component.get())) {
-            const TerrainGeometry& g = terrain_geometry(*t);
+            TerrainGeometry& g = terrain_geometry(*t);
             for (std::size_t c = 0; c < g.chunks.size(); ++c) {
                 DrawItem item{&g.chunks[c], world_matrix(o), t->material, g.uv_scale, false, true};
-                if (c < g.coarse.size() && g.coarse[c].count > 0) item.coarse = &g.coarse[c];
+                item.geometry = &g;
+                item.chunk = static_cast<int>(c);
                 items.push_back(item);
             }
             stats_.terrain_chunks_total += static_cast<int>(g.chunks.size());
@@ -724,6 +836,9 @@ void Renderer::draw(const Scene& scene, glm::ivec2 drawable, const glm::vec3& cl
             for (const ShadowRegion& region : regions)
                 item.receives_shadow = item.receives_shadow || overlap(item.world, region.reach);
         }
+    }
+    choose_terrain_levels(items, camera->fov_deg, target.y);
+    if (shadow_on) {
         ensure_shadow_map();
         glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
         glViewport(0, 0, kShadowMapSize, kShadowMapSize);
@@ -870,20 +985,22 @@ void Renderer::draw_items(const std::vector<DrawItem>& items, const Frustum& fru
         glUniform2fv(uv_loc, 1, glm::value_ptr(item.uv_scale));
         glBindTexture(GL_TEXTURE_2D,
                       texture(item.material ? item.material->main_texture : nullptr));
-        // Far ground that no shadow reaches is drawn coarse (the shadowed pass and the plain one
-        // must draw a chunk with the same triangles).
-        const GpuMesh* mesh = item.mesh;
-        if (!only_receivers && item.coarse && !item.receives_shadow && item.distance > kCoarseFromM)
-            mesh = item.coarse;
-        glBindVertexArray(mesh->vao);
-        if (mesh != item.mesh) {
-            ++stats_.terrain_chunks_coarse;
-            glDrawElements(GL_TRIANGLES, mesh->count, GL_UNSIGNED_INT, nullptr);
+        glBindVertexArray(item.mesh->vao);
+        // Ground drawn coarser: the chunk's vertices with the level's indices, then its own
+        // indices back in its array. The shadowed pass draws such a chunk whole, as the plain
+        // pass does.
+        if (item.level) {
+            if (!only_receivers) ++stats_.terrain_chunks_coarse;
+            stats_.triangles += item.level->count / 3;
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, item.level->ibo);
+            glDrawElements(GL_TRIANGLES, item.level->count, GL_UNSIGNED_INT, nullptr);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, item.mesh->ibo);
             continue;
         }
         const glm::ivec4 cells =
             only_receivers ? cells_within(*item.mesh, item.model, *only_receivers) : glm::ivec4(-1);
         if (cells.x < 0) {
+            stats_.triangles += item.mesh->count / 3;
             glDrawElements(GL_TRIANGLES, item.mesh->count, GL_UNSIGNED_INT, nullptr);
             continue;
         }
@@ -893,6 +1010,7 @@ void Renderer::draw_items(const std::vector<DrawItem>& items, const Frustum& fru
         for (int z = cells.y; z < cells.w; ++z) {
             const auto first =
                 static_cast<std::uintptr_t>((z * row + cells.x) * 6) * sizeof(std::uint32_t);
+            stats_.triangles += (cells.z - cells.x) * 2;
             glDrawElements(GL_TRIANGLES, (cells.z - cells.x) * 6, GL_UNSIGNED_INT,
                            reinterpret_cast<const void*>(first));
         }

@@ -42,7 +42,22 @@ glm::ivec2 scene_target_size(glm::ivec2 drawable, float resolution_factor);
 // Which chunks of a terrain grid are cells [x0, x0 + n) x [z0, z0 + n): the renderer draws and
 // culls terrain in such chunks, since Mesa's software renderer does vertex work on the main
 // thread and a whole 129 x 129 field costs far more than the part in view.
-inline constexpr int kTerrainChunkCells = 32;
+inline constexpr int kTerrainChunkCells = 16;
+
+// How coarse a terrain chunk may be drawn: level l keeps every 2^l-th sample (level 0 is the full
+// chunk). `errors` holds the chunk's levels in that order. The coarsest level whose ground stays
+// within `allowed_m` of the real ground and rises at most `max_rise_m` above it under a road;
+// 0 when none does.
+int terrain_level(const std::vector<LevelError>& errors, float allowed_m, float max_rise_m);
+
+// For the chunk at `at` of a grid of `chunks` (levels row by row, as terrain_level picks them),
+// the step of the samples each finer neighbour keeps on the side shared with it.
+ChunkSides finer_sides(const std::vector<int>& levels, glm::ivec2 chunks, glm::ivec2 at);
+
+// How far a terrain chunk `distance_m` away may be drawn from the real ground: kTerrainErrorPx
+// pixels there, for a vertical field of view of `fov_deg` over `target_height` pixels.
+float terrain_allowed_error(float distance_m, float fov_deg, int target_height);
+inline constexpr float kTerrainErrorPx = 1.5f;
 
 // A view frustum as six planes (normals inward), for culling boxes.
 struct Frustum {
@@ -116,10 +131,11 @@ struct RenderStats {
     int meshes_drawn = 0;
     int terrain_chunks_drawn = 0;
     int terrain_chunks_total = 0;
-    int terrain_chunks_coarse = 0;  ///< of the chunks drawn, those drawn with the far mesh
+    int terrain_chunks_coarse = 0;  ///< of the chunks drawn, those drawn at a coarser level
     int shadow_receivers = 0;       ///< items drawn with the shadow map's lookup
     int shadow_regions = 0;         ///< the screen rectangles they were drawn in
     long shadow_pixels = 0;         ///< and those rectangles' pixels
+    long triangles = 0;             ///< handed to the GPU in the colour passes
 };
 
 // The forward renderer: draws the active scene from its active camera (meshes, terrain in culled
@@ -185,10 +201,17 @@ class Renderer {
         std::string name;
     };
     struct TerrainGeometry {
-        std::vector<GpuMesh> chunks;
-        // Each chunk simplified where the ground allows, for far away.
-        std::vector<GpuMesh> coarse;
+        std::vector<GpuMesh> chunks;  // row by row, `grid` of them
+        glm::ivec2 grid{0};
+        // Each chunk's coarser levels: how far each departs from the real ground.
+        std::vector<std::vector<LevelError>> errors;
+        std::vector<int> levels;  // the level each chunk is drawn at this frame
         glm::vec2 uv_scale{1.0f};
+    };
+    // The indices of a coarser level of a chunk's cells (shared by all chunks of its size).
+    struct LevelPattern {
+        GLuint ibo = 0;
+        GLsizei count = 0;
     };
     struct DrawItem {
         const GpuMesh* mesh;
@@ -199,15 +222,20 @@ class Renderer {
         bool terrain;
         bool road = false;
         bool receives_shadow = false;
-        const GpuMesh* coarse = nullptr;  // a terrain chunk's mesh for far away, if it has one
-        Bounds world{};                   // the mesh's box in the world
-        float distance = 0.0f;            // from the eye to the nearest point of that box
+        TerrainGeometry* geometry = nullptr;  // a terrain chunk's terrain
+        int chunk = -1;                       // and which of its chunks
+        const LevelPattern* level = nullptr;  // drawn coarser than the full chunk, if not null
+        Bounds world{};                       // the mesh's box in the world
+        float distance = 0.0f;                // from the eye to the nearest point of that box
     };
 
     GpuMesh upload(const MeshData& data);
     void release(GpuMesh& mesh);
     const GpuMesh* shape_mesh(const std::string& shape, const glm::vec3& size, int segments);
-    const TerrainGeometry& terrain_geometry(const Terrain& terrain);
+    TerrainGeometry& terrain_geometry(const Terrain& terrain);
+    // Picks each terrain chunk's level for this frame and the indices it is drawn with.
+    void choose_terrain_levels(std::vector<DrawItem>& items, float fov_deg, int target_height);
+    const LevelPattern& level_pattern(glm::ivec2 cells, int step, const ChunkSides& finer);
     const GpuMesh& road_geometry(const Road& road);
     void forget_scene_geometry();
     static glm::ivec4 cells_within(const GpuMesh& mesh, const glm::mat4& model, const Bounds& box);
@@ -265,6 +293,7 @@ class Renderer {
     std::unordered_map<const Texture*, GpuTexture> textures_;
     std::unordered_map<const Terrain*, TerrainGeometry> terrains_;
     std::unordered_map<const Road*, GpuMesh> roads_;
+    std::map<std::array<int, 7>, LevelPattern> level_patterns_;
     const Scene* geometry_scene_ = nullptr;
     RenderStats stats_;
 };

@@ -109,6 +109,53 @@ TEST(RenderChoices, ResolutionFactorScalesTheSceneTarget) {
     EXPECT_EQ(scene_target_size({1, 1}, 0.4f), glm::ivec2(1, 1));
 }
 
+TEST(RenderChoices, TerrainChunksAsCoarseAsTheirDistanceAllows) {
+    // A chunk's levels: the full chunk, then each coarser one further from the ground; level 2
+    // would come up through a road.
+    const std::vector<LevelError> levels{{0.0f, 0.0f}, {0.03f, 0.0f}, {0.2f, 0.5f}, {0.9f, 0.0f}};
+    const struct Case {
+        float allowed_m;
+        float max_rise_m;
+        int level;
+    } cases[] = {
+        {0.0f, 0.08f, 0},                      // right at the eye
+        {0.029f, 0.08f, 0},                    // just short of level 1
+        {0.03f, 0.08f, 1},  {0.5f, 0.08f, 1},  // level 2 is close enough, but rises under the road
+        {0.5f, 1.0f, 2},    {1.0f, 0.08f, 3},  // level 3 keeps clear of the road again
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(terrain_level(levels, c.allowed_m, c.max_rise_m), c.level)
+            << c.allowed_m << " allowed, " << c.max_rise_m << " rise";
+    }
+    EXPECT_EQ(terrain_level({{0.0f, 0.0f}}, 10.0f, 1.0f), 0);  // a chunk with no coarser level
+    // Flat ground is drawn coarsest even under the eye.
+    EXPECT_EQ(terrain_level({{}, {}, {}}, 0.0f, 0.08f), 2);
+
+    // 1.5 pixels at 100 m, 60 degrees over 720 pixels: 2 tan 30 * 100 / 720 m a pixel.
+    EXPECT_NEAR(terrain_allowed_error(100.0f, 60.0f, 720), 1.5f * 0.16038f, 1e-4f);
+    EXPECT_NEAR(terrain_allowed_error(100.0f, 60.0f, 1440), 0.5f * 1.5f * 0.16038f, 1e-4f);
+    EXPECT_EQ(terrain_allowed_error(0.0f, 60.0f, 720), 0.0f);
+
+    // Each side names the step of a finer neighbour, none for coarser or missing ones.
+    const std::vector<int> grid{2, 0, 3,  //
+                                1, 2, 2,  //
+                                2, 3, 2};
+    const struct Sides {
+        glm::ivec2 at;
+        ChunkSides expected;
+    } sides[] = {{{1, 1}, {1, 0, 2, 0}},  // level 0 below, level 1 left, coarser beyond
+                 {{0, 0}, {0, 2, 0, 1}},
+                 {{1, 2}, {4, 0, 4, 4}},
+                 {{1, 0}, {0, 0, 0, 0}}};  // the finest has no finer neighbour
+    for (const Sides& c : sides) {
+        const ChunkSides got = finer_sides(grid, {3, 3}, c.at);
+        EXPECT_EQ(got.z_low, c.expected.z_low) << c.at.x << "," << c.at.y;
+        EXPECT_EQ(got.z_high, c.expected.z_high) << c.at.x << "," << c.at.y;
+        EXPECT_EQ(got.x_low, c.expected.x_low) << c.at.x << "," << c.at.y;
+        EXPECT_EQ(got.x_high, c.expected.x_high) << c.at.x << "," << c.at.y;
+    }
+}
+
 TEST(RenderChoices, FrustumKeepsWhatIsInViewOnly) {
     const glm::mat4 view_proj = glm::perspective(glm::radians(60.0f), 16.0f / 9.0f, 0.5f, 500.0f);
     const Frustum f = Frustum::from(view_proj);  // camera at the origin looking down -Z

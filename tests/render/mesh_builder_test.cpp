@@ -1,4 +1,5 @@
 #include "render/mesh_builder.hpp"
+#include "render/renderer.hpp"
 
 #include <algorithm>
 #include <array>
@@ -461,115 +462,184 @@ std::optional<float> height_under(const MeshData& m, float x, float z) {
     return std::nullopt;
 }
 
-TEST(MeshSurfaces, SimplifiedChunksMergeOnlyWhatStaysCloseAndLeaveNoCracks) {
-    const int cols = 14;  // 13 x 9 cells: chunks of 8 end with odd remainders
-    const int rows = 10;
+// A chunk's vertices with a level's indices, to look at that level as a mesh.
+MeshData level_mesh(const std::vector<float>& heights, int cols, int rows, float cell, int x0,
+                    int z0, int chunk_cols, int chunk_rows, int step) {
+    MeshData m = make_heightfield_chunk(heights, cols, rows, cell, x0, z0, chunk_cols, chunk_rows);
+    m.indices = heightfield_level_indices(chunk_cols, chunk_rows, step, {});
+    return m;
+}
+
+TEST(TerrainLevels, StepOneIsTheFullChunkAndCoarserStepsTwoTrianglesACoarseCell) {
+    const auto heights =
+        sample_grid(17, 9, 2.0f, [](float x, float z) { return std::sin(x) + 0.2f * z; });
+    const MeshData full = make_heightfield_chunk(heights, 17, 9, 2.0f, 0, 0, 16, 8);
+    EXPECT_EQ(heightfield_level_indices(16, 8, 1, {}), full.indices);
+    for (const int step : {2, 4, 8}) {
+        SCOPED_TRACE(testing::Message() << "step " << step);
+        const MeshData level = level_mesh(heights, 17, 9, 2.0f, 0, 0, 16, 8, step);
+        EXPECT_EQ(triangle_count(level), static_cast<std::size_t>(2 * (16 / step) * (8 / step)));
+        expect_well_formed(level);
+        // Its corners are the chunk's samples every `step` both ways.
+        for (const std::uint32_t i : level.indices) {
+            EXPECT_EQ(i % 17 % static_cast<std::uint32_t>(step), 0u);
+            EXPECT_EQ(i / 17 % static_cast<std::uint32_t>(step), 0u);
+        }
+    }
+    EXPECT_THROW(heightfield_level_indices(16, 8, 3, {}), std::invalid_argument);
+    EXPECT_THROW(heightfield_level_indices(16, 8, 16, {}), std::invalid_argument);
+}
+
+TEST(TerrainLevels, ChunksAtAnyLevelsMeetEdgeForEdge) {
+    // 4 x 4 chunks of 8 x 4 cells: levels 0 (step 1) to 2 (step 4).
+    const glm::ivec2 chunks{4, 4};
+    const glm::ivec2 cells{8, 4};
+    const int cols = chunks.x * cells.x + 1;
+    const struct Case {
+        const char* name;
+        std::vector<int> levels;  // row by row
+    } cases[] = {
+        {"all full", std::vector<int>(16, 0)},
+        {"all coarsest", std::vector<int>(16, 2)},
+        {"checkerboard of full and coarsest", {0, 2, 0, 2, 2, 0, 2, 0, 0, 2, 0, 2, 2, 0, 2, 0}},
+        {"finer towards a corner", {0, 1, 2, 2, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}},
+        {"one full chunk in coarse ground", {2, 2, 2, 2, 2, 0, 2, 2, 2, 2, 1, 2, 2, 2, 2, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Every triangle of every chunk, by the grid coordinates of its corners.
+        std::vector<std::array<glm::ivec2, 3>> all;
+        for (int j = 0; j < chunks.y; ++j) {
+            for (int i = 0; i < chunks.x; ++i) {
+                const int level = c.levels[static_cast<std::size_t>(j * chunks.x + i)];
+                const std::vector<std::uint32_t> indices =
+                    level == 0 ? heightfield_level_indices(cells.x, cells.y, 1, {})
+                               : heightfield_level_indices(cells.x, cells.y, 1 << level,
+                                                           finer_sides(c.levels, chunks, {i, j}));
+                for (std::size_t t = 0; t + 2 < indices.size(); t += 3) {
+                    std::array<glm::ivec2, 3> tri{};
+                    for (int k = 0; k < 3; ++k) {
+                        const auto v = static_cast<int>(indices[t + static_cast<std::size_t>(k)]);
+                        tri[static_cast<std::size_t>(k)] = {i * cells.x + v % (cells.x + 1),
+                                                            j * cells.y + v / (cells.x + 1)};
+                    }
+                    all.push_back(tri);
+                }
+            }
+        }
+        // Every triangle faces up, together they cover the ground once, and every side is
+        // shared by exactly two of them except the ground's outline: no crack, no T-junction.
+        long twice_area = 0;
+        std::map<std::pair<std::pair<int, int>, std::pair<int, int>>, int> sides;
+        for (const auto& tri : all) {
+            const glm::ivec2 u = tri[1] - tri[0];
+            const glm::ivec2 v = tri[2] - tri[0];
+            const int up = u.y * v.x - u.x * v.y;  // (cross(u, v)).y with x, z in the plane
+            EXPECT_GT(up, 0);
+            twice_area += up;
+            for (int k = 0; k < 3; ++k) {
+                std::pair<int, int> p{tri[static_cast<std::size_t>(k)].x,
+                                      tri[static_cast<std::size_t>(k)].y};
+                std::pair<int, int> q{tri[static_cast<std::size_t>((k + 1) % 3)].x,
+                                      tri[static_cast<std::size_t>((k + 1) % 3)].y};
+                if (q < p) std::swap(p, q);
+                ++sides[{p, q}];
+            }
+        }
+        EXPECT_EQ(twice_area, 2L * (cols - 1) * chunks.y * cells.y);
+        for (const auto& [side, uses] : sides) {
+            const auto [p, q] = side;
+            const bool outline =
+                (p.first == q.first && (p.first == 0 || p.first == cols - 1)) ||
+                (p.second == q.second && (p.second == 0 || p.second == chunks.y * cells.y));
+            EXPECT_EQ(uses, outline ? 1 : 2)
+                << p.first << "," << p.second << " - " << q.first << "," << q.second;
+        }
+    }
+}
+
+TEST(TerrainLevels, ErrorIsTheMostALevelDepartsFromTheGround) {
+    const int cols = 17;
+    const int rows = 17;
     const float cell = 2.0f;
-    // A tilted plane; hills with a levelled cutting through them, as a road makes; a bowl whose
-    // every block bends by more than the error allowed.
+    // A tilted plane, which every level follows exactly; a bowl; a levelled ditch (a road's
+    // cutting) through hills, which a coarse level bridges above; a bank, which it cuts below.
     const std::function<float(float, float)> plane = [](float x, float z) {
         return 0.3f * x - 0.2f * z + 3.0f;
     };
-    const std::function<float(float, float)> cutting = [](float x, float z) {
-        const float hills = 2.0f * std::sin(x / 6.0f) * std::cos(z / 5.0f) + 0.05f * x;
-        return std::abs(z - 1.0f) < 3.0f ? 0.05f * x : hills;
-    };
     const std::function<float(float, float)> bowl = [](float x, float z) {
-        return 0.1f * (x * x + z * z);
+        return 0.01f * (x * x + z * z);
     };
-    // A crease across the cells' diagonal, through the corners and centres of the first chunk's
-    // diagonal blocks: flat on both sides, but a block across it is not.
-    const std::function<float(float, float)> crease = [](float x, float z) {
-        return std::abs(x - z + 4.0f);
+    const auto band = [](float z) { return std::abs(z + 8.0f) < 3.0f; };  // rows 3 to 5
+    const std::function<float(float, float)> ditch = [&](float x, float z) {
+        return band(z) ? 0.0f : 1.0f + 0.3f * std::sin(x / 3.0f);
+    };
+    const std::function<float(float, float)> bank = [&](float x, float z) {
+        return band(z) ? 2.0f : 0.3f * std::sin(x / 3.0f);
     };
     const struct Case {
         const char* name;
         const std::function<float(float, float)>& field;
-        float max_error;
-        bool fewer;  // fewer triangles than the full chunk
-    } cases[] = {{"plane", plane, 1e-4f, true},
-                 {"plane, nothing merged", plane, -1.0f, false},
-                 {"cutting", cutting, 0.08f, true},
-                 {"bowl", bowl, 0.08f, false},
-                 {"crease", crease, 1e-4f, true}};
+        bool exact;   // every level follows the ground
+        float rises;  // how far a coarse level comes up above the band at least; < 0: not at all
+    } cases[] = {{"plane", plane, true, -1.0f},
+                 {"bowl", bowl, false, 1e-3f},  // a chord lies above a hollow
+                 {"ditch", ditch, false, 0.1f},
+                 {"bank", bank, false, -1.0f}};
     for (const Case& c : cases) {
         const auto heights = sample_grid(cols, rows, cell, c.field);
-        for (const auto& [x0, z0] : {std::pair{0, 0}, {8, 0}, {0, 8}, {8, 8}}) {
-            SCOPED_TRACE(testing::Message() << c.name << " at " << x0 << "," << z0);
-            const MeshData full = make_heightfield_chunk(heights, cols, rows, cell, x0, z0, 8, 8);
-            const MeshData simple = make_heightfield_chunk_simplified(heights, cols, rows, cell, x0,
-                                                                      z0, 8, 8, c.max_error);
-            expect_well_formed(simple);
-            const Bounds fb = bounds(full);
-            const auto key = [](const glm::vec3& p) {
-                return std::pair{std::lround(p.x * 8.0f), std::lround(p.z * 8.0f)};
-            };
-            std::map<std::pair<long, long>, float> samples;
-            for (const Vertex& v : full.vertices)
-                samples[key(v.position)] = v.position.y;
-            // Every corner is a sample of the ground, and every triangle faces up.
-            for (const Vertex& v : simple.vertices) {
-                const auto found = samples.find(key(v.position));
-                ASSERT_NE(found, samples.end()) << v.position.x << "," << v.position.z;
-                EXPECT_FLOAT_EQ(v.position.y, found->second);
-            }
-            for (std::size_t t = 0; t < triangle_count(simple); ++t) {
-                const auto [a, b, d] = triangle(simple, t);
-                EXPECT_GT(glm::cross(b - a, d - a).y, 0.0) << "triangle " << t;
-            }
-            // No cracks: every side is shared by exactly two triangles, except the chunk's
-            // outline, whose sides are single cells so that any neighbour meets them.
-            std::map<std::pair<std::pair<long, long>, std::pair<long, long>>, int> sides;
-            for (std::size_t t = 0; t < triangle_count(simple); ++t) {
-                const auto [a, b, d] = triangle(simple, t);
-                const glm::vec3 corner[3] = {glm::vec3(a), glm::vec3(b), glm::vec3(d)};
-                for (int k = 0; k < 3; ++k) {
-                    auto p = key(corner[k]);
-                    auto q = key(corner[(k + 1) % 3]);
-                    if (q < p) std::swap(p, q);
-                    ++sides[{p, q}];
+        // The band's samples are flagged, as those under a road are.
+        std::vector<char> flagged(heights.size(), 0);
+        for (int z = 0; z < rows; ++z) {
+            const float wz = (static_cast<float>(z) - 0.5f * static_cast<float>(rows - 1)) * cell;
+            for (int x = 0; x < cols; ++x)
+                flagged[static_cast<std::size_t>(z * cols + x)] = band(wz) ? 1 : 0;
+        }
+        for (const auto& [x0, z0] : {std::pair{0, 0}, {8, 8}}) {
+            for (const int step : {2, 4, 8}) {
+                SCOPED_TRACE(testing::Message()
+                             << c.name << " at " << x0 << "," << z0 << ", step " << step);
+                const LevelError e =
+                    heightfield_level_error(heights, cols, rows, x0, z0, 8, 8, step, flagged);
+                // The level's own mesh, looked at over every sample of the chunk.
+                const MeshData level = level_mesh(heights, cols, rows, cell, x0, z0, 8, 8, step);
+                const MeshData full =
+                    make_heightfield_chunk(heights, cols, rows, cell, x0, z0, 8, 8);
+                float most = 0.0f;
+                float rise = 0.0f;
+                for (std::size_t v = 0; v < full.vertices.size(); ++v) {
+                    const glm::vec3 p = full.vertices[v].position;
+                    const auto under = height_under(level, p.x, p.z);
+                    ASSERT_TRUE(under.has_value());
+                    most = std::max(most, std::abs(*under - p.y));
+                    const int gx = x0 + static_cast<int>(v % 9);
+                    const int gz = z0 + static_cast<int>(v / 9);
+                    if (flagged[static_cast<std::size_t>(gz * cols + gx)] != 0)
+                        rise = std::max(rise, *under - p.y);
                 }
-            }
-            const auto edge_x = [&](long x) {
-                return x == std::lround(fb.min.x * 8.0f) || x == std::lround(fb.max.x * 8.0f);
-            };
-            const auto edge_z = [&](long z) {
-                return z == std::lround(fb.min.z * 8.0f) || z == std::lround(fb.max.z * 8.0f);
-            };
-            for (const auto& [side, uses] : sides) {
-                const auto [p, q] = side;
-                const bool outline = (p.first == q.first && edge_x(p.first)) ||
-                                     (p.second == q.second && edge_z(p.second));
-                EXPECT_EQ(uses, outline ? 1 : 2)
-                    << p.first << "," << p.second << " - " << q.first << "," << q.second;
-                if (outline) {
-                    EXPECT_EQ(std::abs(p.first - q.first) + std::abs(p.second - q.second),
-                              std::lround(cell * 8.0f));
+                EXPECT_NEAR(e.most, most, 1e-4f);
+                EXPECT_NEAR(e.most_rise_flagged, rise, 1e-4f);
+                if (c.exact) {
+                    EXPECT_LT(e.most, 1e-4f);
+                } else {
+                    EXPECT_GT(e.most, 1e-3f);
                 }
-            }
-            // Over every sample, the simplified ground is within the error of the real one.
-            for (const auto& [at, h] : samples) {
-                const auto under = height_under(simple, static_cast<float>(at.first) / 8.0f,
-                                                static_cast<float>(at.second) / 8.0f);
-                ASSERT_TRUE(under.has_value());
-                EXPECT_NEAR(*under, h, std::max(c.max_error, 0.0f) + 1e-4f);
-            }
-            // (a chunk one cell deep has no block to merge)
-            if (c.fewer && fb.max.z - fb.min.z > 1.5f * cell) {
-                EXPECT_LT(triangle_count(simple), triangle_count(full));
-            } else {
-                EXPECT_EQ(triangle_count(simple), triangle_count(full));
+                if (c.rises < 0.0f) {
+                    EXPECT_LT(e.most_rise_flagged, 1e-4f);
+                } else if (z0 == 0) {  // the band's rows are in the first chunk
+                    EXPECT_GT(e.most_rise_flagged, c.rises);
+                }
             }
         }
+        // No flags: nothing rises under a road.
+        EXPECT_EQ(heightfield_level_error(heights, cols, rows, 0, 0, 8, 8, 4, {}).most_rise_flagged,
+                  0.0f);
     }
-    // A chunk of the renderer's size over gently rolling ground has well under half the
-    // triangles.
-    const auto field = sample_grid(33, 33, cell, [](float x, float z) {
-        return 3.0f * std::sin(x / 40.0f) + 2.0f * std::cos(z / 30.0f);
-    });
-    EXPECT_LT(2 * triangle_count(
-                      make_heightfield_chunk_simplified(field, 33, 33, cell, 0, 0, 32, 32, 0.08f)),
-              triangle_count(make_heightfield_chunk(field, 33, 33, cell, 0, 0, 32, 32)));
+    const auto heights = sample_grid(cols, rows, cell, plane);
+    EXPECT_THROW(heightfield_level_error(heights, cols, rows, 12, 0, 8, 8, 2, {}),
+                 std::invalid_argument);
+    EXPECT_THROW(heightfield_level_error(heights, cols, rows, 0, 0, 8, 8, 3, {}),
+                 std::invalid_argument);
 }
 
 // --- Roads -----------------------------------------------------------------------------------
