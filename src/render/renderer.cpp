@@ -59,6 +59,16 @@ bool Frustum::intersects(const glm::vec3& lo, const glm::vec3& hi) const {
     return true;
 }
 
+namespace {
+
+// How far along the (held) sun a shadow travels from the box's top to `drop_m` below its bottom:
+// the ground under a vehicle.
+float shadow_length(const Bounds& box, const glm::vec3& held_sun, float drop_m) {
+    return (box.max.y - box.min.y + std::max(drop_m, 0.0f)) / std::max(-held_sun.y, kLowestSunY);
+}
+
+}  // namespace
+
 ShadowView fit_shadow_view(const Bounds& casters, float radius, const glm::vec3& sun_dir,
                            int map_size, float drop_m) {
     const float sun_length = glm::length(sun_dir);
@@ -84,7 +94,7 @@ ShadowView fit_shadow_view(const Bounds& casters, float radius, const glm::vec3&
     c.y = std::floor(c.y / texel + 0.5f) * texel;
     const glm::vec3 snapped = glm::vec3(glm::inverse(axes) * glm::vec4(c, 1.0f));
     // The box is long enough for the casters' shadows to reach the ground below them.
-    const float reach = (casters.max.y - casters.min.y + std::max(drop_m, 0.0f)) / -sun.y;
+    const float reach = shadow_length(casters, sun, drop_m);
     // The eye a metre sunward of the casters' nearest possible point.
     const float near_m = 1.0f;
     const float far_m = near_m + 2.0f * half + reach;
@@ -108,10 +118,7 @@ Bounds bounds_of(const std::array<glm::vec3, 16>& points) {
 }
 
 std::array<glm::vec3, 16> shadow_reach(const Bounds& box, const glm::vec3& held_sun, float drop_m) {
-    // How far along the sun a shadow travels from the box's top to `drop_m` below its bottom:
-    // the ground under a vehicle.
-    const float reach =
-        (box.max.y - box.min.y + std::max(drop_m, 0.0f)) / std::max(-held_sun.y, kLowestSunY);
+    const float reach = shadow_length(box, held_sun, drop_m);
     std::array<glm::vec3, 16> corners{};
     for (int i = 0; i < 8; ++i) {
         const glm::vec3 p{i & 1 ? box.max.x : box.min.x, i & 2 ? box.max.y : box.min.y,
@@ -544,7 +551,6 @@ void Renderer::choose_terrain_levels(std::vector<DrawItem>& items, float fov_deg
             kRoadClearanceM);
     }
     for (DrawItem& item : items) {
-        item.level = nullptr;
         if (!item.geometry) continue;
         const TerrainGeometry& g = *item.geometry;
         const int level = g.levels[static_cast<std::size_t>(item.chunk)];
@@ -765,12 +771,12 @@ void Renderer::draw(const Scene& scene, glm::ivec2 drawable, const glm::vec3& cl
         if (auto* mr = dynamic_cast<const MeshRenderer*>(component.get())) {
             if (const GpuMesh* m = shape_mesh(mr->shape, mr->size, mr->segments)) {
                 items.push_back(
-                    {m, world_matrix(o), mr->material, glm::vec2(1.0f), mr->casts_shadow, false});
+                    {m, world_matrix(o), mr->material, glm::vec2(1.0f), mr->casts_shadow});
             }
         } else if (auto* t = dynamic_cast<const Terrain*>(component.get())) {
             TerrainGeometry& g = terrain_geometry(*t);
             for (std::size_t c = 0; c < g.chunks.size(); ++c) {
-                DrawItem item{&g.chunks[c], world_matrix(o), t->material, g.uv_scale, false, true};
+                DrawItem item{&g.chunks[c], world_matrix(o), t->material, g.uv_scale, false};
                 item.geometry = &g;
                 item.chunk = static_cast<int>(c);
                 items.push_back(item);
@@ -779,8 +785,7 @@ void Renderer::draw(const Scene& scene, glm::ivec2 drawable, const glm::vec3& cl
         } else if (auto* r = dynamic_cast<const Road*>(component.get())) {
             const GpuMesh& m = road_geometry(*r);
             if (m.count > 0)
-                items.push_back(
-                    {&m, glm::mat4(1.0f), r->material, glm::vec2(1.0f), false, false, true});
+                items.push_back({&m, glm::mat4(1.0f), r->material, glm::vec2(1.0f), false, true});
         }
     }
     for (DrawItem& item : items) {
@@ -791,11 +796,12 @@ void Renderer::draw(const Scene& scene, glm::ivec2 drawable, const glm::vec3& cl
     // Front to back, so the depth test rejects hidden pixels before they are shaded: meshes
     // (vehicles, props) first, then roads, which lie on the ground and hide it, then the terrain,
     // each nearest first by the nearest point of its box.
-    const auto rank = [](const DrawItem& i) { return i.terrain ? 2 : i.road ? 1 : 0; };
+    const auto rank = [](const DrawItem& i) { return i.geometry ? 2 : i.road ? 1 : 0; };
     std::sort(items.begin(), items.end(), [&](const DrawItem& a, const DrawItem& b) {
         if (rank(a) != rank(b)) return rank(a) < rank(b);
         return a.distance < b.distance;
     });
+    choose_terrain_levels(items, camera->fov_deg, target.y);
 
     // The shadow map: the sun's view of the casters near the camera.
     // The casters' box, and the spheres around each caster's own mesh: a sphere keeps its size
@@ -832,13 +838,6 @@ void Renderer::draw(const Scene& scene, glm::ivec2 drawable, const glm::vec3& cl
             regions.push_back({screen_rect(reach, view_proj, target), bounds_of(reach)});
         }
         regions = merge_shadow_regions(std::move(regions));
-        for (DrawItem& item : items) {
-            for (const ShadowRegion& region : regions)
-                item.receives_shadow = item.receives_shadow || overlap(item.world, region.reach);
-        }
-    }
-    choose_terrain_levels(items, camera->fov_deg, target.y);
-    if (shadow_on) {
         ensure_shadow_map();
         glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
         glViewport(0, 0, kShadowMapSize, kShadowMapSize);
@@ -974,7 +973,7 @@ void Renderer::draw_items(const std::vector<DrawItem>& items, const Frustum& fru
         if (!frustum.intersects(item.world.min, item.world.max)) continue;
         if (only_receivers)
             ++stats_.shadow_receivers;
-        else if (item.terrain)
+        else if (item.geometry)
             ++stats_.terrain_chunks_drawn;
         else
             ++stats_.meshes_drawn;

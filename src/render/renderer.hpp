@@ -219,10 +219,8 @@ class Renderer {
         const Material* material;
         glm::vec2 uv_scale;
         bool casts_shadow;
-        bool terrain;
         bool road = false;
-        bool receives_shadow = false;
-        TerrainGeometry* geometry = nullptr;  // a terrain chunk's terrain
+        TerrainGeometry* geometry = nullptr;  // a terrain chunk's terrain (null: not terrain)
         int chunk = -1;                       // and which of its chunks
         const LevelPattern* level = nullptr;  // drawn coarser than the full chunk, if not null
         Bounds world{};                       // the mesh's box in the world
