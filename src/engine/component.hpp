@@ -30,6 +30,9 @@ class ClassInfo;
 // - update once per frame, late_update after physics (cameras);
 // - on_trigger_enter / on_trigger_exit when a body and a trigger volume start or stop touching,
 //   once per crossing, with the other object.
+// - loaded once, when the scene file has set the fields of every component of the scene: a
+//   component checks there what its fields name beyond the scene (a truck's settings, say) and
+//   throws FieldError for what is wrong, which the loader reports with the scene and object.
 // Hooks of hidden objects are not called (except on_hidden itself).
 class Component {
   public:
@@ -38,6 +41,7 @@ class Component {
     Component& operator=(const Component&) = delete;
     virtual ~Component() = default;
 
+    virtual void loaded() {}
     virtual void start() {}
     virtual void update() {}
     virtual void late_update() {}

@@ -145,6 +145,8 @@ class Builder final : public NameResolver {
         }
         for (auto& p : pending_components_)
             load_fields(p);
+        for (auto& p : pending_components_)
+            check_loaded(p);
         for (auto& b : pending_buttons_)
             bind_button(b);
     }
@@ -341,6 +343,15 @@ class Builder final : public NameResolver {
             const bool given =
                 p.fields && p.fields->contains(f.name) && !(*p.fields)[f.name].is_null();
             if (!given) w.fail("component '" + info.name + "': field '" + f.name + "' is not set");
+        }
+    }
+
+    void check_loaded(const PendingComponent& p) {
+        try {
+            p.component->loaded();
+        } catch (const FieldError& e) {
+            Where{scene_.name(), p.object}.fail("component '" + p.component->class_info().name +
+                                                "': " + e.what());
         }
     }
 

@@ -127,6 +127,10 @@ INSTANTIATE_TEST_SUITE_P(
             "component on the wrong object",
             R"([{"name": "M", "components": [{"type": "AllFields", "fields": {"source": "M"}}]}])",
             {"object 'M'", "field 'source'"}},
+        Broken{
+            "a component refuses what its fields name once the scene is loaded",
+            R"([{"name": "M", "components": [{"type": "Waiter", "fields": {"next": "refused"}}]}])",
+            {"object 'M'", "component 'Waiter'", "field 'next'", "'refused'"}},
         Broken{"unknown component type",
                R"([{"name": "M", "components": [{"type": "Main_Managr"}]}])",
                {"object 'M'", "'Main_Managr'"}},

@@ -49,6 +49,10 @@ class Waiter : public Component {
     double secs2 = 0.0;
     std::string next;
     static void reflect(Reflect<Waiter>& r);
+    // Stands for a component that checks what its fields name beyond the scene once loaded.
+    void loaded() override {
+        if (next == "refused") throw FieldError("field 'next': 'refused' is not known");
+    }
     void start() override { start_routine("Wait"); }
     Routine Wait();
     void stop_wait() { stop_routine("Wait"); }
