@@ -49,6 +49,7 @@ struct World {
     Device device{8000, log};
     SilentAudio audio;
     OverlapPhysics physics;
+    Input input;
     ComponentRegistry registry;
     std::unique_ptr<Engine> engine;
     explicit World(std::string scene_text) {
@@ -57,7 +58,8 @@ struct World {
         lib.add_text("Big", std::move(scene_text));
         lib.set_build_list({"Big"});
         engine = std::make_unique<Engine>(
-            EngineServices{store, log, random, device, audio, physics}, std::move(lib), registry);
+            EngineServices{store, log, random, device, audio, physics, input}, std::move(lib),
+            registry);
         engine->set_deterministic(true);
     }
 };

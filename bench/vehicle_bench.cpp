@@ -82,15 +82,15 @@ struct Rig {
         SceneLibrary lib;
         lib.add_text("Bench", scene(waiting));
         engine = std::make_unique<Engine>(
-            EngineServices{store, log, random, device, audio, physics}, std::move(lib), registry);
+            EngineServices{store, log, random, device, audio, physics, input}, std::move(lib),
+            registry);
         engine->set_deterministic(true);
-        engine->services().put(input);
         engine->open("Bench");
         engine->frame(kHeadlessFrameNs);
         engine->active_scene()->find("First")->show();
         engine->active_scene()->find("Second")->show();
         // A steady circle at a walking pace keeps the rig on the ground however long it runs.
-        input.drive = driving ? DriveInput{0.5f, 0.0f, 0.6f} : DriveInput{};
+        input.keys = driving ? DriveInput{0.5f, 0.0f, 0.6f} : DriveInput{};
         for (int i = 0; i < 240; ++i)
             engine->frame(kHeadlessFrameNs);
     }

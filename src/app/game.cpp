@@ -81,10 +81,9 @@ Game::Game(const Options& options, const std::filesystem::path& program,
         assets_.empty() ? SceneLibrary() : SceneLibrary::from_folder(assets_ / "scenes");
     if (assets_.empty()) log_.error("no assets folder found (give one with --assets DIR)");
     engine_ = std::make_unique<Engine>(
-        EngineServices{*store_, log_, random_, device_, *audio_, *physics_}, std::move(library),
-        registry_);
+        EngineServices{*store_, log_, random_, device_, *audio_, *physics_, input_},
+        std::move(library), registry_);
     engine_->set_deterministic(options.headless);
-    engine_->services().put(input_);
     if (!assets_.empty()) config_ = load_game_config(assets_ / "config.json", log_);
     engine_->services().put(config_.links);
     ads_ = std::make_unique<TestAdNetwork>(*engine_, log_, config_.ads, device_.memory_mb(),

@@ -80,6 +80,7 @@ void QaConsole::error(const std::string& what) {
 void QaConsole::advance_frames(long long n) {
     for (long long i = 0; i < n && !game_->device().quit_requested(); ++i) {
         game_->engine().frame(kHeadlessFrameNs);
+        game_->input().end_frame();
     }
 }
 
@@ -155,6 +156,10 @@ bool QaConsole::execute(const std::string& line) {
     } else if (cmd == "press") {
         if (!want(1)) return true;
         if (!game_->engine().press(args[0])) error("no shown button is bound to '" + args[0] + "'");
+    } else if (cmd == "down" || cmd == "up") {
+        if (!want(1)) return true;
+        if (!game_->engine().hold(args[0], cmd == "down"))
+            error("no shown button is bound to '" + args[0] + "'");
     } else if (cmd == "store") {
         std::int32_t v = 0;
         if (!want(2)) return true;

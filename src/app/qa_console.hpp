@@ -18,6 +18,8 @@ class Scene;
 //   frames N            advance N whole frames
 //   wait SECONDS        advance the whole frames that cover SECONDS of unscaled time
 //   press HANDLER       press the shown button bound to HANDLER
+//   down HANDLER        hold down the shown button bound to HANDLER (as its tap, down or up
+//   up HANDLER          handler), as a finger on it would; let go of it
 //   store KEY VALUE     write a settings key
 //   state               print one JSON line describing the game
 //   quit                end the run

@@ -41,12 +41,16 @@ T* first_shown(Scene* scene) {
 
 void add_vehicle_console(QaConsole& console, Game& game) {
     console.add_command("drive", [&game](const QaConsole::Args& a) -> std::string {
-        if (a.size() != 3) return "drive needs THROTTLE STEER BRAKE";
+        if (a.size() == 1 && a[0] == "off") {
+            game.input().scripted.reset();
+            return {};
+        }
+        if (a.size() != 3) return "drive needs THROTTLE STEER BRAKE, or off";
         float t = 0, s = 0, b = 0;
         if (!parse_unit(a[0], t) || !parse_unit(a[1], s) || !parse_unit(a[2], b)) {
             return "drive: each value must be a number from -1 to 1";
         }
-        game.input().drive = DriveInput{t, b, s};
+        game.input().scripted = DriveInput{t, b, s};
         return {};
     });
     console.add_command("hitch", [&game](const QaConsole::Args& a) -> std::string {

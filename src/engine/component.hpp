@@ -27,6 +27,9 @@ class ClassInfo;
 //   is first shown as its scene loads);
 // - start once, when the object is first shown, after the start step in progress has ended and
 //   before the component's first update;
+// - read_input once per frame before the updates, once the engine has taken the frame's touches
+//   (touch controls read their fingers here, so the frame's driving input is resolved before
+//   any update reads it);
 // - update once per frame, late_update after physics (cameras);
 // - on_trigger_enter / on_trigger_exit when a body and a trigger volume start or stop touching,
 //   once per crossing, with the other object.
@@ -43,6 +46,7 @@ class Component {
 
     virtual void loaded() {}
     virtual void start() {}
+    virtual void read_input() {}
     virtual void update() {}
     virtual void late_update() {}
     virtual void on_shown() {}

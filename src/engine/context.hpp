@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -17,6 +18,7 @@ class Device;
 class AudioBackend;
 class PhysicsBackend;
 class SceneManager;
+class Input;
 
 // Services that layers above the engine add (the ad service, the vehicle input), found by type.
 class ServiceSet {
@@ -29,6 +31,14 @@ class ServiceSet {
     T* find() const {
         auto it = services_.find(std::type_index(typeid(T)));
         return it == services_.end() ? nullptr : static_cast<T*>(it->second);
+    }
+    // A service the game always provides (the ad service): a missing one is a fault of the
+    // program that put the services together, reported with `what` names it.
+    template <class T>
+    T& get(std::string_view what) const {
+        T* s = find<T>();
+        if (!s) throw std::logic_error("no " + std::string(what) + " among the services");
+        return *s;
     }
 
   private:
@@ -47,6 +57,7 @@ struct Context {
     PhysicsBackend& physics;
     SceneManager& scenes;
     ServiceSet& services;
+    Input& input;  ///< this frame's driving input, touches and keys
 };
 
 }  // namespace hr

@@ -55,7 +55,7 @@ Engine::Engine(EngineServices services, SceneLibrary library, const ComponentReg
                PartRegistry parts)
     : svc_(services),
       ctx_{clock_,         services.store,   services.log, services.random, services.device,
-           services.audio, services.physics, *this,        services_},
+           services.audio, services.physics, *this,        services_,       services.input},
       library_(std::move(library)),
       registry_(&registry),
       parts_(std::move(parts)) {
@@ -92,6 +92,7 @@ bool Engine::replace_with(const std::string& name, const json* parsed) {
     }
     // The old scene ends before the new one comes alive: its routines end and its bodies leave
     // the physics world before the new scene's bodies arrive.
+    if (active_) holds_.forget(*active_);
     active_.reset();
     active_ = std::move(next);
     active_->activate();
@@ -144,6 +145,14 @@ std::string Engine::active_name() const {
 bool Engine::press(std::string_view handler) {
     if (overlay_->press(handler)) return true;
     return active_ && active_->press(handler);
+}
+
+bool Engine::hold(std::string_view handler, bool down) {
+    SceneObject* button = shown_button_for(*overlay_, handler);
+    if (!button && active_) button = shown_button_for(*active_, handler);
+    if (!button) return false;
+    holds_.set(*button, down);
+    return true;
 }
 
 void Engine::step_physics() {
@@ -202,6 +211,12 @@ void Engine::frame(Nanos real_ns) {
     for (Scene* s : scenes) {
         if (s) s->run_starts();
     }
+    Input& input = svc_.input;
+    holds_.track_fingers(input.touches, active_.get(), *overlay_);
+    for (Scene* s : scenes) {
+        if (s) s->run_input();
+    }
+    input.resolve_drive();
     for (Scene* s : scenes) {
         if (s) s->run_updates();
     }

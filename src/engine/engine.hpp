@@ -15,6 +15,7 @@
 #include "engine/scene.hpp"
 #include "engine/scene_file.hpp"
 #include "engine/time.hpp"
+#include "engine/ui_input.hpp"
 
 namespace hr {
 
@@ -72,14 +73,16 @@ struct EngineServices {
     Device& device;
     AudioBackend& audio;
     PhysicsBackend& physics;
+    Input& input;
 };
 
 // The engine: one frame loop for windowed and headless runs.
 //
-// Frame order: pending starts; per-frame updates; routines whose wait has elapsed; fixed physics
-// steps with their trigger events; late updates (cameras); drawing; then a requested scene load
-// takes effect, and game time advances by the frame's scaled length. The overlay scene runs after
-// the active scene in each step and survives scene loads.
+// Frame order: pending starts; input (fingers hold widgets, touch controls read them, the
+// frame's driving input is resolved); per-frame updates; routines whose wait has elapsed; fixed
+// physics steps with their trigger events; late updates (cameras); drawing; then a requested
+// scene load takes effect, and game time advances by the frame's scaled length. The overlay
+// scene runs after the active scene in each step and survives scene loads.
 class Engine final : public SceneManager {
   public:
     Engine(EngineServices services, SceneLibrary library, const ComponentRegistry& registry,
@@ -109,6 +112,9 @@ class Engine final : public SceneManager {
     // Presses the shown button bound to `handler`: overlay first (it is drawn on top), then the
     // active scene. False if no such button is shown.
     bool press(std::string_view handler);
+    // Holds down (or lets go of) the shown button bound to `handler` as its tap, down or up
+    // handler, as a finger on it would: the QA console's `down` and `up`. False if none is shown.
+    bool hold(std::string_view handler, bool down);
 
     // The last scene-load error, for the QA console.
     const std::string& last_load_error() const { return last_load_error_; }
@@ -146,6 +152,7 @@ class Engine final : public SceneManager {
     std::int64_t physics_steps_done_ = 0;
     Nanos physics_epoch_ = 0;
     std::vector<TriggerEvent> trigger_events_;
+    WidgetHolds holds_;
     std::string last_load_error_;
 };
 

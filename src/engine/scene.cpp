@@ -144,6 +144,14 @@ void Scene::run_starts() {
     }
 }
 
+void Scene::run_input() {
+    for (std::size_t i = 0; i < components_.size(); ++i) {
+        Component* c = components_[i].get();
+        if (c->started_ && c->object_->shown_in_hierarchy_)
+            guarded(*c, "read_input", [&] { c->read_input(); });
+    }
+}
+
 void Scene::run_updates() {
     for (std::size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i].get();
@@ -187,10 +195,12 @@ Widget* Scene::find_shown_button(std::string_view handler) const {
 bool Scene::press(std::string_view handler) {
     Widget* w = find_shown_button(handler);
     if (!w || !w->method || !w->target) return false;
-    Component& target = *w->target;
-    const MethodInfo* m = w->method;
-    guarded(target, m->name.c_str(), [&] { m->call(target); });
+    call_handler(*w->target, *w->method);
     return true;
+}
+
+void Scene::call_handler(Component& target, const MethodInfo& method) {
+    guarded(target, method.name.c_str(), [&] { method.call(target); });
 }
 
 SceneObject* Scene::find(std::string_view name) const {

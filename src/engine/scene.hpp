@@ -58,6 +58,7 @@ class Scene {
 
     // Frame steps, called by the engine in its frame order.
     void run_starts();
+    void run_input();
     void run_updates();
     void run_late_updates();
     void run_routines() { routines_.step(); }
@@ -67,6 +68,8 @@ class Scene {
     Widget* find_shown_button(std::string_view handler) const;
     // Calls the handler of the first shown button bound to it. False if none is shown.
     bool press(std::string_view handler);
+    // Calls a handler on one of this scene's components; a failure is logged, play goes on.
+    void call_handler(Component& target, const MethodInfo& method);
 
     // Called by SceneObject::set_shown.
     void refresh_visibility(SceneObject& root);

@@ -284,6 +284,10 @@ class Builder final : public NameResolver {
                 widget->style = read_string(v, w, "ui.style");
             } else if (k == "handler") {
                 widget->handler = read_string(v, w, "ui.handler");
+            } else if (k == "down") {
+                widget->down_handler = read_string(v, w, "ui.down");
+            } else if (k == "up") {
+                widget->up_handler = read_string(v, w, "ui.up");
             } else if (k == "target") {
                 target = read_string(v, w, "ui.target");
             } else {
@@ -291,10 +295,12 @@ class Builder final : public NameResolver {
             }
         }
         if (!has_type) w.fail("field 'ui.type' is missing");
-        if (widget->kind == WidgetKind::Button && widget->handler.empty()) {
-            w.fail("field 'ui.handler': a button needs a handler");
+        const bool any_handler = !widget->handler.empty() || !widget->down_handler.empty() ||
+                                 !widget->up_handler.empty();
+        if (widget->kind == WidgetKind::Button && !any_handler) {
+            w.fail("field 'ui.handler': a button needs a handler (or 'down' and 'up' handlers)");
         }
-        if (widget->kind != WidgetKind::Button && !widget->handler.empty()) {
+        if (widget->kind != WidgetKind::Button && any_handler) {
             w.fail("field 'ui.handler': only buttons have handlers");
         }
         Widget* raw = widget.get();
@@ -355,9 +361,12 @@ class Builder final : public NameResolver {
         }
     }
 
-    void bind_button(const PendingButton& b) {
+    // Finds the one component that has handler `h` (on the button's target object, or anywhere
+    // in the scene) for the button's entry `field`.
+    std::pair<Component*, const MethodInfo*> find_handler(const PendingButton& b,
+                                                          const std::string& h,
+                                                          const std::string& field) {
         Where w{scene_.name(), b.object};
-        const std::string& h = b.widget->handler;
         std::vector<std::pair<Component*, const MethodInfo*>> found;
         auto search = [&](SceneObject& o) {
             for (Component* c : o.components()) {
@@ -372,13 +381,34 @@ class Builder final : public NameResolver {
             for (auto& o : scene_.objects())
                 search(*o);
         }
-        if (found.empty()) w.fail("field 'ui.handler': no component has a handler '" + h + "'");
+        if (found.empty()) w.fail("field '" + field + "': no component has a handler '" + h + "'");
         if (found.size() > 1) {
-            w.fail("field 'ui.handler': several components have a handler '" + h +
+            w.fail("field '" + field + "': several components have a handler '" + h +
                    "'; name one with 'ui.target'");
         }
-        b.widget->target = found[0].first;
-        b.widget->method = found[0].second;
+        return found[0];
+    }
+
+    void bind_button(const PendingButton& b) {
+        Widget& widget = *b.widget;
+        const std::pair<std::string*, const MethodInfo**> slots[] = {
+            {&widget.handler, &widget.method},
+            {&widget.down_handler, &widget.down_method},
+            {&widget.up_handler, &widget.up_method},
+        };
+        const char* fields[] = {"ui.handler", "ui.down", "ui.up"};
+        for (int i = 0; i < 3; ++i) {
+            const std::string& h = *slots[i].first;
+            if (h.empty()) continue;
+            auto [component, method] = find_handler(b, h, fields[i]);
+            if (widget.target && widget.target != component) {
+                Where{scene_.name(), b.object}.fail(
+                    "field '" + std::string(fields[i]) +
+                    "': a button's handlers must all be on one component");
+            }
+            widget.target = component;
+            *slots[i].second = method;
+        }
     }
 
     Scene& scene_;

@@ -38,13 +38,21 @@ struct Widget {
     std::string text;               ///< label text or button caption
     std::string image;              ///< texture or icon name, empty for none
     std::string style;              ///< a named look the renderer knows ("primary", "back", ...)
-    std::string handler;            ///< buttons: the handler name the scene binds
+    std::string handler;            ///< buttons: called by a tap (pressed and let go on it)
+    std::string down_handler;       ///< buttons: called when it becomes held (the horn)
+    std::string up_handler;         ///< buttons: called when it is let go
+    /// Held by any finger on it, also one that slid onto it (the pedals); a button is held only
+    /// by the finger that went down on it, while that finger stays on it.
+    bool pedal = false;
 
-    // Buttons: resolved at scene load.
+    // Buttons: resolved at scene load. All handlers of a button are on one component.
     Component* target = nullptr;
     const MethodInfo* method = nullptr;
+    const MethodInfo* down_method = nullptr;
+    const MethodInfo* up_method = nullptr;
 
-    // Press-and-hold buttons (a horn) read this; the input layer sets it.
+    // Held down by a finger or the QA console. Written only by the engine's widget holds
+    // (WidgetHolds), which also call the down and up handlers; pedals and the drawing read it.
     bool held = false;
     // Turned about its centre, clockwise, degrees; set at run time (the steering wheel).
     float rotation_deg = 0.0f;

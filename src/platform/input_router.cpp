@@ -98,9 +98,6 @@ void InputRouter::begin_frame(Engine& engine) {
             p.inert = true;
         }
     }
-    for (auto it = held_.begin(); it != held_.end();) {
-        it = it->second ? std::next(it) : held_.erase(it);
-    }
     if (focused_ && !focused_overlay_) focused_ = nullptr;
     scene_ = engine.active_scene();
 }
@@ -143,13 +140,7 @@ void InputRouter::pointer_up(std::int64_t id, glm::vec2 ref, Engine& /*engine*/)
     pointers_.erase(it);
     std::erase_if(input_->touches, [id](const Touch& t) { return t.id == id; });
     // A press counts where it was let go: sliding off a button cancels it, as on phones.
-    if (button && button_at(button->scene(), ref) == button) {
-        if (Widget* w = button->widget()) {
-            w->held = false;
-            held_.erase(w);
-        }
-        press_button(*button);
-    }
+    if (button && button_at(button->scene(), ref) == button) press_button(*button);
 }
 
 bool InputRouter::in_menu(Engine& engine) const {
@@ -336,9 +327,9 @@ void InputRouter::finish_frame(Engine& /*engine*/) {
         held(SDL_SCANCODE_DOWN, SDL_SCANCODE_S) || keys_.count(SDL_SCANCODE_SPACE) ? 1.0f : 0.0f;
     const float kb_steer = (held(SDL_SCANCODE_RIGHT, SDL_SCANCODE_D) ? 1.0f : 0.0f) -
                            (held(SDL_SCANCODE_LEFT, SDL_SCANCODE_A) ? 1.0f : 0.0f);
-    input_->drive.throttle = std::max(kb_gas, pad_gas_);
-    input_->drive.brake = std::max(kb_brake, pad_brake_);
-    input_->drive.steering = kb_steer != 0.0f ? kb_steer : pad_steer_;
+    input_->keys.throttle = std::max(kb_gas, pad_gas_);
+    input_->keys.brake = std::max(kb_brake, pad_brake_);
+    input_->keys.steering = kb_steer != 0.0f ? kb_steer : pad_steer_;
 
     if (accelerometer_) {
         float data[3] = {0, 0, 0};
@@ -350,20 +341,6 @@ void InputRouter::finish_frame(Engine& /*engine*/) {
         // No accelerometer: the tilt control emulates one from the mouse or the keyboard.
         input_->tilt.reset();
     }
-
-    // Held buttons: pressed by a pointer that is still over them.
-    std::map<Widget*, bool> now;
-    for (const auto& [id, p] : pointers_) {
-        if (!p.button || !p.button->shown()) continue;
-        Widget* w = p.button->widget();
-        if (w && layout_rect(*p.button).contains(p.ref)) now[w] = p.overlay;
-    }
-    for (auto& [w, overlay] : held_) {
-        if (!now.count(w)) w->held = false;
-    }
-    for (auto& [w, overlay] : now)
-        w->held = true;
-    held_ = std::move(now);
 }
 
 }  // namespace hr

@@ -33,9 +33,9 @@ glm::vec3 landscape_tilt(glm::vec3 device, SDL_DisplayOrientation orientation);
 
 // Turns SDL events into the game's per-frame Input and into button presses:
 // - fingers (each one on its own, so the gas pedal stays held while another finger turns the
-//   wheel) and the mouse (finger id -1) become touches in reference pixels; a press that lands
-//   on a shown button holds it (Widget::held) and presses it when released over it; a press on
-//   free screen area drags the view;
+//   wheel) and the mouse (finger id -1) become touches in reference pixels (which the engine's
+//   widget holds read); a press that lands on a shown button presses it when released over it;
+//   a press on free screen area drags the view;
 // - arrows/WASD, space (brake) and a gamepad (right trigger gas, left trigger brake, left stick
 //   steering) fill the driving input; C and the gamepad's Y change the camera, H hitches;
 // - in menus (no camera shown, or the overlay shows buttons), arrows and the d-pad move a focus
@@ -60,7 +60,8 @@ class InputRouter {
     // Call once per frame before the events of the frame.
     void begin_frame(Engine& engine);
     void handle(const SDL_Event& event, Engine& engine);
-    // Call after the events, before engine.frame(): fills the drive, tilt and held buttons.
+    // Call after the events, before engine.frame(): fills the keys' driving input and the tilt.
+    // (The engine's input step turns the fingers into held buttons and pedals.)
     void finish_frame(Engine& engine);
 
     // True once when F11 was pressed since the last call.
@@ -98,7 +99,6 @@ class InputRouter {
     float pad_brake_ = 0.0f;
     SDL_Sensor* accelerometer_ = nullptr;
     const Scene* scene_ = nullptr;  // the active scene the pointers' buttons belong to
-    std::map<Widget*, bool> held_;  // held widgets, and whether they are the overlay's
     SceneObject* focused_ = nullptr;
     bool focused_overlay_ = false;
     bool show_focus_ = false;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/ui.hpp"
+#include "engine/ui_input.hpp"
 
 namespace hr {
 
@@ -22,19 +23,5 @@ struct UiView {
 };
 
 UiView letterbox(glm::vec2 window_px);
-
-// The shown button under a point (reference pixels): the last one in scene order, since later
-// objects are drawn on top. Null if none.
-SceneObject* button_at(const Scene& scene, glm::vec2 ref);
-
-// The shown buttons of a scene with a handler bound, in scene order: what keyboard and gamepad
-// focus moves between.
-std::vector<SceneObject*> focusable_buttons(const Scene& scene);
-
-// The button to move the focus to from `from` in direction `dir` (a unit step such as {1, 0}
-// for right): the nearest whose centre lies in that direction, preferring ones in line with it.
-// `from` itself when there is none that way; the first button when `from` is null or not among
-// them.
-SceneObject* move_focus(const std::vector<SceneObject*>& buttons, SceneObject* from, glm::vec2 dir);
 
 }  // namespace hr

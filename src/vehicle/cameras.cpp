@@ -131,7 +131,7 @@ void ChaseCamera::place(bool smooth) {
 }
 
 void ChaseCamera::late_update() {
-    const Input* in = ctx().services.find<Input>();
+    const Input* in = &ctx().input;
     const float dt = dt_of(*this);
     if (in && in->view_drag.x != 0.0f) {
         swing_deg_ = wrap_deg(swing_deg_ + in->view_drag.x * swing_deg_per_px);

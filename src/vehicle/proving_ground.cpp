@@ -46,7 +46,7 @@ bool ProvingGround::hitch(int kind, int count) {
 }
 
 void ProvingGround::update() {
-    const Input* in = ctx().services.find<Input>();
+    const Input* in = &ctx().input;
     if (in && in->hitch_key) hitch((kind_ + 1) % kTrailerKinds, 1);
     if (in && in->camera_key && !views.empty()) {
         show_view((view_ + 1) % static_cast<int>(views.size()));

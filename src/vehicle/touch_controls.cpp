@@ -31,7 +31,7 @@ void TouchControl::set_input_value(float value) {
 }
 
 const Input* TouchControl::input() const {
-    return ctx().services.find<Input>();
+    return &ctx().input;
 }
 
 const Touch* TouchControl::finger_down_here() const {
@@ -57,20 +57,21 @@ void PedalButton::reflect(Reflect<PedalButton>& r) {
     r.field("rise_s", &PedalButton::rise_s).field("fall_s", &PedalButton::fall_s);
 }
 
-void PedalButton::update() {
-    held_ = false;
-    const Input* in = input();
-    if (in && object().widget()) {
-        // A finger that slides onto the pedal presses it too, as on a real screen.
-        const UiRect rect = layout_rect(object());
-        for (const Touch& t : in->touches) {
-            if (rect.contains(t.position)) held_ = true;
-        }
-    }
-    if (Widget* w = object().widget()) w->held = held_;
+void PedalButton::loaded() {
+    // A finger that slides onto the pedal presses it too, as on a real screen.
+    if (Widget* w = object().widget()) w->pedal = true;
+}
+
+bool PedalButton::held() const {
+    const Widget* w = object().widget();
+    return w && w->held;
+}
+
+void PedalButton::read_input() {
+    const bool down = held();
     const float dt = frame_seconds(*this);
-    const float step = held_ ? dt / std::max(rise_s, 1e-3f) : dt / std::max(fall_s, 1e-3f);
-    value_ = approach(value_, held_ ? 1.0f : 0.0f, step);
+    const float step = down ? dt / std::max(rise_s, 1e-3f) : dt / std::max(fall_s, 1e-3f);
+    value_ = approach(value_, down ? 1.0f : 0.0f, step);
 }
 
 void SteeringWheel::reflect(Reflect<SteeringWheel>& r) {
@@ -78,7 +79,7 @@ void SteeringWheel::reflect(Reflect<SteeringWheel>& r) {
         .field("return_deg_per_s", &SteeringWheel::return_deg_per_s);
 }
 
-void SteeringWheel::update() {
+void SteeringWheel::read_input() {
     const UiRect rect = object().widget() ? layout_rect(object()) : UiRect{};
     auto angle_of = [&](const Touch& t) {
         const glm::vec2 d = t.position - rect.center();
@@ -123,10 +124,12 @@ void TiltSteer::reflect(Reflect<TiltSteer>& r) {
         .field("ease_per_s", &TiltSteer::ease_per_s);
 }
 
-void TiltSteer::update() {
+void TiltSteer::read_input() {
     const Input* in = input();
     float target = 0.0f;
     bool emulated = true;
+    sensed_ = in && in->tilt;
+    by_mouse_ = false;
     if (in && in->tilt) {
         // Gravity in the landscape frame: rolling the device like a wheel moves it along x.
         const glm::vec3 g = *in->tilt;
@@ -136,12 +139,13 @@ void TiltSteer::update() {
         emulated = false;
     } else if (in) {
         const Touch* mouse = finger(-1);
+        by_mouse_ = mouse != nullptr;
         if (mouse) {
             target = std::clamp(
                 (mouse->position.x - kReferenceScreen.x * 0.5f) / (kReferenceScreen.x * 0.35f),
                 -1.0f, 1.0f);
         } else {
-            target = std::clamp(in->drive.steering, -1.0f, 1.0f);
+            target = std::clamp(in->keys.steering, -1.0f, 1.0f);
         }
     }
     if (emulated) {
@@ -163,7 +167,7 @@ void Joystick::reflect(Reflect<Joystick>& r) {
     r.field("radius_px", &Joystick::radius_px);
 }
 
-void Joystick::update() {
+void Joystick::read_input() {
     if (!grabbed_) {
         if (const Touch* t = finger_down_here()) {
             grabbed_ = true;
@@ -213,6 +217,18 @@ void VehicleControls::start() {
     set_scheme(static_cast<ControlScheme>(std::clamp(scheme, 0, 3)));
 }
 
+void VehicleControls::on_shown() {
+    ctx().input.touch = this;
+}
+
+void VehicleControls::on_hidden() {
+    if (ctx().input.touch == this) ctx().input.touch = nullptr;
+}
+
+VehicleControls::~VehicleControls() {
+    on_hidden();
+}
+
 void VehicleControls::set_scheme(ControlScheme s) {
     scheme = static_cast<int>(s);
     SceneObject* sets[] = {wheel_set, buttons_set, tilt_set, joystick_set};
@@ -221,42 +237,48 @@ void VehicleControls::set_scheme(ControlScheme s) {
     }
 }
 
-DriveInput VehicleControls::sample() const {
-    DriveInput touch;
+SourcedDrive VehicleControls::drive_input() const {
+    SourcedDrive d;
     switch (current_scheme()) {
         case ControlScheme::SteeringWheel:
-            if (wheel) touch.steering = wheel->steering();
+            if (wheel) {
+                d.value.steering = wheel->steering();
+                d.steering = wheel->in_use();
+            }
             break;
-        case ControlScheme::Buttons:
-            touch.steering =
-                (right ? right->input_value() : 0.0f) - (left ? left->input_value() : 0.0f);
+        case ControlScheme::Buttons: {
+            const float r = right ? right->input_value() : 0.0f;
+            const float l = left ? left->input_value() : 0.0f;
+            d.value.steering = r - l;
+            d.steering = (right && right->in_use()) || (left && left->in_use());
             break;
+        }
         case ControlScheme::Tilt:
-            if (tilt) touch.steering = tilt->steering();
+            if (tilt) {
+                d.value.steering = tilt->steering();
+                d.steering = tilt->in_use();
+            }
             break;
         case ControlScheme::Joystick:
-            if (joystick) {
-                touch.steering = joystick->steering();
-                touch.throttle = joystick->throttle();
-                touch.brake = joystick->brake();
+            if (joystick && joystick->in_use()) {
+                d.value = {joystick->throttle(), joystick->brake(), joystick->steering()};
+                d.pedals = d.steering = true;
             }
             break;
     }
-    if (gas) touch.throttle = std::max(touch.throttle, gas->input_value());
-    if (brake) touch.brake = std::max(touch.brake, brake->input_value());
-    // Keyboard and gamepad always drive; the stronger of the two inputs wins.
-    const Input* in = ctx().services.find<Input>();
-    if (in) {
-        const DriveInput& k = in->drive;
-        touch.throttle = std::max(touch.throttle, std::clamp(k.throttle, 0.0f, 1.0f));
-        touch.brake = std::max(
-            {touch.brake, std::clamp(k.brake, 0.0f, 1.0f), std::clamp(-k.throttle, 0.0f, 1.0f)});
-        // The tilt control already follows the keyboard when it emulates a tilt.
-        if (std::abs(k.steering) > std::abs(touch.steering)) {
-            touch.steering = std::clamp(k.steering, -1.0f, 1.0f);
-        }
+    if (gas && gas->in_use()) {
+        d.value.throttle = std::max(d.value.throttle, gas->input_value());
+        d.pedals = true;
     }
-    return touch;
+    if (brake && brake->in_use()) {
+        d.value.brake = std::max(d.value.brake, brake->input_value());
+        d.pedals = true;
+    }
+    return d;
+}
+
+DriveInput VehicleControls::sample() const {
+    return combine_drive(ctx().input.keys, drive_input());
 }
 
 }  // namespace hr

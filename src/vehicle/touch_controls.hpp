@@ -36,17 +36,18 @@ class TouchControl : public Component {
 };
 
 // A press-and-hold button: the gas and brake pedals and the left and right buttons. Held while a
-// finger is on it; the value rises to 1 in `rise_s` and falls back in `fall_s`, as a foot would.
+// finger is on it (also one that slid onto it: its widget is a pedal, which the engine's widget
+// holds track); the value rises to 1 in `rise_s` and falls back in `fall_s`, as a foot would.
 class PedalButton : public TouchControl {
   public:
     float rise_s = 0.25f;  ///< s from 0 to 1 while held
     float fall_s = 0.12f;  ///< s from 1 to 0 once released
     static void reflect(Reflect<PedalButton>& r);
-    void update() override;
-    bool held() const { return held_; }
-
-  private:
-    bool held_ = false;
+    void loaded() override;
+    void read_input() override;
+    bool held() const;
+    // Pressed, or still falling back.
+    bool in_use() const { return held() || value_ > 0.0f; }
 };
 
 // The on-screen steering wheel: a finger that goes down on it turns it by dragging around its
@@ -56,10 +57,12 @@ class SteeringWheel : public TouchControl {
     float max_turn_deg = 270.0f;      ///< wheel turn at full lock, either way
     float return_deg_per_s = 540.0f;  ///< spring-back speed once released
     static void reflect(Reflect<SteeringWheel>& r);
-    void update() override;
+    void read_input() override;
     void set_input_value(float value) override;
     float steering() const;  ///< -1 full left .. 1 full right
     float turn_deg() const { return turn_deg_; }
+    // Held, or still springing back.
+    bool in_use() const { return grabbed_ || turn_deg_ != 0.0f; }
 
   private:
     std::int64_t finger_ = 0;
@@ -77,12 +80,17 @@ class TiltSteer : public TouchControl {
     float dead_zone_deg = 2.0f;
     float ease_per_s = 6.0f;  ///< how fast the emulated tilt follows its source, 1/s
     static void reflect(Reflect<TiltSteer>& r);
-    void update() override;
+    void read_input() override;
     void set_input_value(float value) override;
     float steering() const { return steering_; }  ///< -1 .. 1
+    // A device's tilt always steers; on a desktop only the mouse's does (the keyboard steers the
+    // truck itself, as the next source of driving input).
+    bool in_use() const { return sensed_ || by_mouse_; }
 
   private:
     float steering_ = 0.0f;
+    bool sensed_ = false;
+    bool by_mouse_ = false;
 };
 
 // A stick: the finger's offset from the centre steers (x) and works the pedals (up gas, down
@@ -91,8 +99,9 @@ class Joystick : public TouchControl {
   public:
     float radius_px = 150.0f;  ///< reference px for full deflection
     static void reflect(Reflect<Joystick>& r);
-    void update() override;
+    void read_input() override;
     void set_input_value(float value) override;
+    bool in_use() const { return grabbed_; }
     float steering() const { return stick_x_; }
     float throttle() const { return stick_y_ > 0.0f ? stick_y_ : 0.0f; }
     float brake() const { return stick_y_ < 0.0f ? -stick_y_ : 0.0f; }
@@ -103,9 +112,10 @@ class Joystick : public TouchControl {
     float stick_x_ = 0.0f, stick_y_ = 0.0f;
 };
 
-// The truck's touch-control component: which scheme is on screen, and the driving input of this
-// frame from it and from the keyboard or gamepad, which always drive on desktop.
-class VehicleControls : public Component {
+// The truck's touch-control component: which scheme is on screen, and while shown the touch
+// source of the frame's driving input (Input::touch): its pedals and its steering each drive the
+// truck while the player uses them; the keyboard and gamepad drive what they leave.
+class VehicleControls : public Component, public DriveSource {
   public:
     int scheme = 0;                       ///< ControlScheme value
     SceneObject* wheel_set = nullptr;     ///< shown in the steering-wheel scheme
@@ -122,10 +132,17 @@ class VehicleControls : public Component {
 
     static void reflect(Reflect<VehicleControls>& r);
     void start() override;
+    void on_shown() override;
+    void on_hidden() override;
+    ~VehicleControls() override;
 
     void set_scheme(ControlScheme s);
     ControlScheme current_scheme() const { return static_cast<ControlScheme>(scheme); }
-    // Throttle and brake 0..1, steering -1 (left) .. 1.
+    // What the controls of the scheme on screen give this frame, and which of it is in use.
+    SourcedDrive drive_input() const override;
+    // This frame's driving input as these controls and the keyboard give it (throttle and brake
+    // 0..1, steering -1 (left) .. 1), leaving out a scripted drive: what the truck gets unless
+    // the autopilot or the console drives.
     DriveInput sample() const;
 };
 

@@ -7,10 +7,10 @@
 
 #include "engine/bullet_physics.hpp"
 #include "engine/context.hpp"
+#include "engine/input.hpp"
 #include "engine/physics.hpp"
 #include "engine/scene_object.hpp"
 #include "vehicle/model.hpp"
-#include "vehicle/touch_controls.hpp"
 #include "vehicle/trailer.hpp"
 #include "vehicle/units.hpp"
 
@@ -51,7 +51,6 @@ void Truck::reflect(Reflect<Truck>& r) {
     r.field("reverse_after_s", &Truck::reverse_after_s);
     r.field("rolling_resistance", &Truck::rolling_resistance);
     r.field("build_model", &Truck::build_model);
-    r.field("controls", &Truck::controls).optional();
     r.field("cab_material", &Truck::cab_material).optional();
     r.field("body_material", &Truck::body_material).optional();
     r.handler("stop_engine", &Truck::stop_engine);
@@ -130,18 +129,9 @@ float Truck::speed_kmh() const {
 
 void Truck::update() {
     ensure_rig();
-    if (has_override_) {
-        input_ = override_;
-    } else if (controls) {
-        input_ = controls->sample();
-    } else if (const Input* in = ctx().services.find<Input>()) {
-        input_.throttle = std::clamp(in->drive.throttle, 0.0f, 1.0f);
-        input_.brake = std::max(std::clamp(in->drive.brake, 0.0f, 1.0f),
-                                std::clamp(-in->drive.throttle, 0.0f, 1.0f));
-        input_.steering = std::clamp(in->drive.steering, -1.0f, 1.0f);
-    } else {
-        input_ = DriveInput{};
-    }
+    // The frame's one driving input, resolved by the engine from the autopilot or console, the
+    // touch controls, and the keyboard and gamepad.
+    input_ = ctx().input.drive;
     if (!engine_running_) input_.throttle = 0.0f;
 }
 

@@ -13,7 +13,6 @@ namespace hr {
 
 class RigidBody;
 class Trailer;
-class VehicleControls;
 
 // Engine, gearbox and brakes of the tractor. Torques in N*m, speeds in rpm.
 struct Drivetrain {
@@ -32,8 +31,8 @@ struct Drivetrain {
 };
 
 // The player's truck: a three-axle tractor on raycast wheels (steered front axle, two driven rear
-// axles), on the RigidBody of its object. It reads the driving input each frame (touch controls,
-// keyboard, gamepad, the QA console) and applies it each physics step: engine through an
+// axles), on the RigidBody of its object. It reads the frame's driving input (Input::drive) each
+// frame and applies it each physics step: engine through an
 // automatic gearbox, brakes, steering. Holding the brake at a standstill engages reverse, in which
 // the brake pedal drives backwards and the gas pedal brakes; gas at a standstill goes forward
 // again. Below `hold_kmh` with no pedal that drives, a parking hold keeps the rig (trailers too)
@@ -51,9 +50,8 @@ class Truck : public Component {
     float reverse_after_s = 0.4f;       ///< brake held at a standstill this long engages reverse
     float rolling_resistance = 0.012f;  ///< of the wheel load
     bool build_model = true;
-    VehicleControls* controls = nullptr;  ///< touch controls; keyboard and gamepad always drive
-    Material* cab_material = nullptr;     ///< painted: the cab
-    Material* body_material = nullptr;    ///< painted: chassis and tanks
+    Material* cab_material = nullptr;   ///< painted: the cab
+    Material* body_material = nullptr;  ///< painted: chassis and tanks
 
     static void reflect(Reflect<Truck>& r);
     void start() override;
@@ -75,13 +73,6 @@ class Truck : public Component {
     bool parking_hold() const { return hold_; }
     // Brake demand this step, 0..1 (trailers brake with it), and whether the rig is held.
     float brake_demand() const { return brake_out_; }
-
-    // Drive input for this frame, replacing what the controls and keyboard give (tests, tools).
-    void set_drive_override(const DriveInput& in) {
-        override_ = in;
-        has_override_ = true;
-    }
-    void clear_drive_override() { has_override_ = false; }
 
     // The cab view sees out through the windscreen: its glass goes while the view is inside.
     void set_inside_view(bool inside);
@@ -108,8 +99,6 @@ class Truck : public Component {
     std::vector<SceneObject*> glass_;
     bool inside_view_ = false;
     DriveInput input_;
-    DriveInput override_;
-    bool has_override_ = false;
     bool engine_running_ = true;
     bool built_ = false;
     bool hold_ = false;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 
@@ -15,6 +16,7 @@
 #include "engine/settings_store.hpp"
 #include "state/progress.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_world.hpp"
 
 namespace hr {
 namespace {
@@ -38,14 +40,15 @@ struct ConsoleRun {
     std::ostringstream out;
     std::unique_ptr<Game> game;
     std::unique_ptr<QaConsole> console;
-    explicit ConsoleRun(const std::string& scene = "") {
+    explicit ConsoleRun(const std::string& scene = "",
+                        const std::function<void(ComponentRegistry&)>& more = {}) {
         Options o;
         o.headless = true;
         o.assets = HR_TEST_DATA_DIR;
         o.data_dir = dir.path.string();
         o.scene = scene;
         o.device_memory_mb = 3000;
-        game = std::make_unique<Game>(o, "haulroad");
+        game = std::make_unique<Game>(o, "haulroad", more);
         EXPECT_TRUE(game->open_first_scene());
         console = std::make_unique<QaConsole>(*game, out);
     }
@@ -222,6 +225,44 @@ TEST(Program, AnUnknownFirstSceneFailsToStart) {
     Program p = run_program(args, "state\n");
     EXPECT_EQ(p.exit_code, 1);
     EXPECT_TRUE(p.out.empty());
+}
+
+TEST(QaConsole, DownAndUpHoldAButtonAndLetGoOfWhatAFingerHolds) {
+    ConsoleRun r("Horn", test::register_test_components);
+    const auto horn = [](const json& state) { return state["fields"]["Horn"]; };
+    auto lines = r.run(
+        "down horn_pointer_down\nframes 30\nstate\nup horn_pointer_up\nstate\n"
+        "down nothing_bound\nup\n");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(horn(lines[0])["sounding"], true) << "held down, it sounds as long as it is held";
+    EXPECT_EQ(horn(lines[0])["presses"], 1);
+    EXPECT_EQ(horn(lines[1])["sounding"], false);
+    EXPECT_EQ(horn(lines[1])["releases"], 1);
+    EXPECT_TRUE(lines[2].contains("error")) << "no shown button is bound to it";
+    EXPECT_TRUE(lines[3].contains("error")) << "a handler name is needed";
+
+    // A finger on the button holds it; the console lets go of it, and the finger still resting
+    // there does not sound it again.
+    const glm::vec2 on_button{1920 - 200, 1080 - 200};
+    r.game->input().touches.push_back({7, on_button, true});
+    lines = r.run("frames 1\nstate\nup horn_pointer_up\nframes 10\nstate\n");
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(horn(lines[4])["sounding"], true);
+    EXPECT_EQ(horn(lines[4])["presses"], 2);
+    EXPECT_EQ(horn(lines[5])["sounding"], false);
+    EXPECT_EQ(horn(lines[5])["presses"], 2);
+
+    // The reverse: held by the console, let go by a finger that lifts off it.
+    r.game->input().touches.clear();
+    lines = r.run("frames 1\ndown horn_pointer_down\nframes 1\n");
+    r.game->input().touches.push_back({8, on_button, true});
+    lines = r.run("frames 5\nstate\n");
+    EXPECT_EQ(horn(lines.back())["sounding"], true);
+    EXPECT_EQ(horn(lines.back())["presses"], 3) << "one press: the finger joined a held button";
+    r.game->input().touches.clear();
+    lines = r.run("frames 1\nstate\n");
+    EXPECT_EQ(horn(lines.back())["sounding"], false);
+    EXPECT_EQ(horn(lines.back())["releases"], 3);
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ SDL_Event key(SDL_Scancode code, bool down) {
 
 struct Fixture {
     TestWorld world{{{"Menu", kMenu}}};
-    Input input;
+    Input& input = world.input;
     InputRouter router{input};
     Fixture() {
         Journal::clear();
@@ -78,11 +78,14 @@ struct Fixture {
         router.set_view(letterbox({1280, 720}), 1.0f, {1280, 720});
         world.frames(1);
     }
+    // One frame as the windowed game runs it: the events, then the engine's frame (whose input
+    // step turns the fingers into held widgets).
     void feed(std::initializer_list<SDL_Event> events) {
         router.begin_frame(*world.engine);
         for (const SDL_Event& e : events)
             router.handle(e, *world.engine);
         router.finish_frame(*world.engine);
+        world.frames(1);
     }
     Widget& widget(const char* name) { return *world.scene().find(name)->widget(); }
 };
@@ -158,8 +161,7 @@ TEST(InputRouterPointer, ASceneLoadDropsItsHeldButtons) {
     TestWorld world({{"Menu", kMenu}, {"Other", kMenu}});
     Journal::clear();
     ASSERT_TRUE(world.engine->open("Menu"));
-    Input input;
-    InputRouter router(input);
+    InputRouter router(world.input);
     router.set_view(letterbox({1920, 1080}), 1.0f, {1920, 1080});
     router.begin_frame(*world.engine);
     router.handle(finger(SDL_FINGERDOWN, 1, {760, 540}), *world.engine);
@@ -192,17 +194,17 @@ TEST(InputRouterKeys, MenuFocusMovesAndConfirms) {
 TEST(InputRouterKeys, KeysFillTheDriveAndTheEdges) {
     Fixture f;
     f.feed({key(SDL_SCANCODE_W, true), key(SDL_SCANCODE_LEFT, true), key(SDL_SCANCODE_C, true)});
-    EXPECT_EQ(f.input.drive.throttle, 1.0f);
-    EXPECT_EQ(f.input.drive.steering, -1.0f);
-    EXPECT_EQ(f.input.drive.brake, 0.0f);
+    EXPECT_EQ(f.input.keys.throttle, 1.0f);
+    EXPECT_EQ(f.input.keys.steering, -1.0f);
+    EXPECT_EQ(f.input.keys.brake, 0.0f);
     EXPECT_TRUE(f.input.camera_key);
     f.input.end_frame();
     // Held keys keep driving but the camera key fires once.
     f.feed({key(SDL_SCANCODE_C, true), key(SDL_SCANCODE_SPACE, true), key(SDL_SCANCODE_W, false)});
     EXPECT_FALSE(f.input.camera_key);
-    EXPECT_EQ(f.input.drive.throttle, 0.0f);
-    EXPECT_EQ(f.input.drive.brake, 1.0f);
-    EXPECT_EQ(f.input.drive.steering, -1.0f);
+    EXPECT_EQ(f.input.keys.throttle, 0.0f);
+    EXPECT_EQ(f.input.keys.brake, 1.0f);
+    EXPECT_EQ(f.input.keys.steering, -1.0f);
 }
 
 TEST(InputRouterKeys, GamepadSticksAndTriggersAreDeadZonedAndKeysWinOverThem) {
@@ -216,13 +218,13 @@ TEST(InputRouterKeys, GamepadSticksAndTriggersAreDeadZonedAndKeysWinOverThem) {
     };
     // A worn stick resting off centre reads as straight ahead.
     f.feed({axis(SDL_CONTROLLER_AXIS_LEFTX, 3000), axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767)});
-    EXPECT_EQ(f.input.drive.steering, 0.0f);
-    EXPECT_FLOAT_EQ(f.input.drive.throttle, 1.0f);
+    EXPECT_EQ(f.input.keys.steering, 0.0f);
+    EXPECT_FLOAT_EQ(f.input.keys.throttle, 1.0f);
     f.feed({axis(SDL_CONTROLLER_AXIS_LEFTX, -32767), axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 16384)});
-    EXPECT_FLOAT_EQ(f.input.drive.steering, -1.0f);
-    EXPECT_NEAR(f.input.drive.brake, (0.5f - kTriggerDeadZone) / (1.0f - kTriggerDeadZone), 1e-3f);
+    EXPECT_FLOAT_EQ(f.input.keys.steering, -1.0f);
+    EXPECT_NEAR(f.input.keys.brake, (0.5f - kTriggerDeadZone) / (1.0f - kTriggerDeadZone), 1e-3f);
     f.feed({key(SDL_SCANCODE_D, true)});
-    EXPECT_EQ(f.input.drive.steering, 1.0f) << "a held key overrides the stick";
+    EXPECT_EQ(f.input.keys.steering, 1.0f) << "a held key overrides the stick";
 }
 
 TEST(InputRouterMaths, DeadZoneAndTilt) {

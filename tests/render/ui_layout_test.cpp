@@ -2,10 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/scene.hpp"
-#include "engine/scene_object.hpp"
-#include "support/test_world.hpp"
-
 namespace hr {
 namespace {
 
@@ -33,38 +29,6 @@ TEST(UiLayout, LetterboxFitsTheReferenceLayoutInAnyAspect) {
         EXPECT_NEAR(back.x, 123.0f, 1e-3f);
         EXPECT_NEAR(back.y, 456.0f, 1e-3f);
     }
-}
-
-constexpr const char* kGrid = R"({"objects": [
-    {"name": "A", "components": [{"type": "Waiter", "fields": {"secs": 100}}]},
-    {"name": "TL", "ui": {"type": "button", "pos": [-300, -200], "size": [200, 100], "handler": "ping", "target": "A"}},
-    {"name": "TR", "ui": {"type": "button", "pos": [300, -200], "size": [200, 100], "handler": "ping", "target": "A"}},
-    {"name": "BL", "ui": {"type": "button", "pos": [-300, 200], "size": [200, 100], "handler": "ping", "target": "A"}},
-    {"name": "Cover", "ui": {"type": "button", "pos": [-300, 200], "size": [100, 50], "handler": "ping", "target": "A"}},
-    {"name": "Off", "hidden": true, "ui": {"type": "button", "pos": [0, 0], "size": [100, 100], "handler": "ping", "target": "A"}}]})";
-
-TEST(UiLayout, HitTestsTakeTheTopmostShownButton) {
-    test::TestWorld w({{"G", kGrid}});
-    ASSERT_TRUE(w.engine->open("G"));
-    Scene& s = w.scene();
-    EXPECT_EQ(button_at(s, {660, 340}), s.find("TL"));
-    EXPECT_EQ(button_at(s, {660, 740}), s.find("Cover")) << "drawn later, so on top";
-    EXPECT_EQ(button_at(s, {600, 700}), s.find("BL"));
-    EXPECT_EQ(button_at(s, {960, 540}), nullptr) << "hidden buttons take no touches";
-}
-
-TEST(UiLayout, FocusWalksTheGridByDirection) {
-    test::TestWorld w({{"G", kGrid}});
-    ASSERT_TRUE(w.engine->open("G"));
-    Scene& s = w.scene();
-    const std::vector<SceneObject*> buttons = focusable_buttons(s);
-    ASSERT_EQ(buttons.size(), 4u) << "the hidden one is not focusable";
-    EXPECT_EQ(move_focus(buttons, nullptr, {1, 0}), s.find("TL"));
-    EXPECT_EQ(move_focus(buttons, s.find("TL"), {1, 0}), s.find("TR"));
-    EXPECT_EQ(move_focus(buttons, s.find("TL"), {0, 1}), s.find("BL"));
-    EXPECT_EQ(move_focus(buttons, s.find("TR"), {-1, 0}), s.find("TL"));
-    EXPECT_EQ(move_focus(buttons, s.find("TR"), {1, 0}), s.find("TR")) << "nothing further";
-    EXPECT_EQ(move_focus(buttons, s.find("TL"), {0, -1}), s.find("TL"));
 }
 
 }  // namespace

@@ -103,7 +103,16 @@ void AllFields::reflect(Reflect<AllFields>& r) {
         .handler("poke", &AllFields::poke);
 }
 
+void Horn::reflect(Reflect<Horn>& r) {
+    r.field("sounding", &Horn::sounding)
+        .field("presses", &Horn::presses)
+        .field("releases", &Horn::releases)
+        .handler("horn_pointer_down", &Horn::horn_pointer_down)
+        .handler("horn_pointer_up", &Horn::horn_pointer_up);
+}
+
 void register_test_components(ComponentRegistry& r) {
+    r.add<Horn>("Horn");
     r.add<Probe>("Probe");
     r.add<Waiter>("Waiter");
     r.add<Shower>("Shower");
@@ -126,8 +135,9 @@ TestWorld::TestWorld(std::initializer_list<std::pair<std::string, std::string>> 
         lib.add_text(name, text);
     }
     lib.set_build_list(build);
-    engine = std::make_unique<Engine>(EngineServices{store, log, random, device, audio, physics},
-                                      std::move(lib), registry);
+    engine =
+        std::make_unique<Engine>(EngineServices{store, log, random, device, audio, physics, input},
+                                 std::move(lib), registry);
     engine->set_deterministic(true);
     Journal::clear();
     Journal::clock = &engine->clock();

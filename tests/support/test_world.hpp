@@ -9,6 +9,7 @@
 #include "engine/component.hpp"
 #include "engine/device.hpp"
 #include "engine/engine.hpp"
+#include "engine/input.hpp"
 #include "engine/log.hpp"
 #include "engine/physics.hpp"
 #include "engine/random.hpp"
@@ -63,6 +64,23 @@ class Waiter : public Component {
     void invoke_ping() { invoke("ping", 0.25); }
 };
 
+// The target of a press-and-hold button, as the driving scene's horn: sounding while held.
+class Horn : public Component {
+  public:
+    bool sounding = false;
+    int presses = 0;
+    int releases = 0;
+    static void reflect(Reflect<Horn>& r);
+    void horn_pointer_down() {
+        sounding = true;
+        ++presses;
+    }
+    void horn_pointer_up() {
+        sounding = false;
+        ++releases;
+    }
+};
+
 // Shows `target` from its start() (or from its first update when `in_update`).
 class Shower : public Component {
   public:
@@ -105,6 +123,7 @@ struct TestWorld {
     Device device{8000, log};
     SilentAudio audio;
     OverlapPhysics physics;
+    Input input;
     ComponentRegistry registry;
     std::unique_ptr<Engine> engine;
 

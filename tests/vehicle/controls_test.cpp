@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "engine/ui.hpp"
 #include "vehicle/drive_world.hpp"
@@ -88,7 +89,7 @@ TEST_F(Controls, PedalsRiseWhileHeldCanBeDroppedToZeroAndKeyboardAlwaysDrives) {
     w.seconds(0.3);
     EXPECT_EQ(gas.input_value(), 0.0f);
 
-    w.input.drive = {.throttle = 0.7f, .steering = -0.4f};
+    w.input.keys = {.throttle = 0.7f, .steering = -0.4f};
     const DriveInput in = controls.sample();
     EXPECT_FLOAT_EQ(in.throttle, 0.7f);
     EXPECT_FLOAT_EQ(in.steering, -0.4f);
@@ -119,7 +120,7 @@ TEST_F(Controls, TiltSteersFromTheSensorOrFromItsDesktopStandIns) {
     w.seconds(1.5);
     EXPECT_GT(tilt.steering(), 0.9f);
     release(-1);
-    w.input.drive.steering = -1.0f;  // or the keyboard
+    w.input.keys.steering = -1.0f;  // or the keyboard
     w.seconds(1.5);
     EXPECT_LT(tilt.steering(), -0.9f);
 }
@@ -138,6 +139,74 @@ TEST_F(Controls, JoystickWorksPedalsAndSteeringThoughTheGameNeverSelectsIt) {
     EXPECT_NEAR(stick.input_value(), 1.0f, 1e-4f) << "clamped to the rim";
     stick.set_input_value(0.0f);
     EXPECT_EQ(controls.sample().throttle, 0.0f);
+}
+
+// The frame's one driving input: the autopilot or console alone while set, else the touch
+// controls for the pedals and the steering they use, else the keyboard and gamepad.
+TEST(DriveSources, TheFramesDriveComesFromTheFirstSourceInUseForPedalsAndSteering) {
+    struct Case {
+        const char* what;
+        std::optional<DriveInput> scripted;
+        bool gas_finger, wheel_turned, controls_hidden;
+        DriveInput keys, expected;
+    } cases[] = {
+        {"keys alone; a negative throttle brakes",
+         {},
+         false,
+         false,
+         false,
+         {-0.5f, 0.0f, 0.3f},
+         {0.0f, 0.5f, 0.3f}},
+        {"the gas pedal drives the pedals, the keys still steer",
+         {},
+         true,
+         false,
+         false,
+         {0.0f, 0.8f, -0.6f},
+         {1.0f, 0.0f, -0.6f}},
+        {"the wheel steers, the keys still work the pedals",
+         {},
+         false,
+         true,
+         false,
+         {0.7f, 0.0f, -1.0f},
+         {0.7f, 0.0f, 90.0f / 270.0f}},  // a quarter of its 270 degrees
+        {"the console drives alone",
+         DriveInput{0.2f, 0.0f, -0.1f},
+         true,
+         true,
+         false,
+         {1.0f, 1.0f, 1.0f},
+         {0.2f, 0.0f, -0.1f}},
+        {"hidden controls give nothing",
+         {},
+         true,
+         true,
+         true,
+         {0.4f, 0.0f, 0.0f},
+         {0.4f, 0.0f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        DriveWorld w{touch_controls_json()};
+        w.frames(1);
+        if (c.gas_finger)
+            w.input.touches.push_back({1, layout_rect(w.object("Gas")).center(), true});
+        if (c.wheel_turned) {
+            const glm::vec2 hub = layout_rect(w.object("Wheel")).center();
+            w.input.touches.push_back({2, hub + glm::vec2(150, 0), true});
+            w.frames(1);
+            w.input.touches.back().position = hub + glm::vec2(0, 150);  // a quarter turn right
+        }
+        w.seconds(0.5);  // the pedal is all the way down
+        if (c.controls_hidden) w.object("Controls").hide();
+        w.input.scripted = c.scripted;
+        w.input.keys = c.keys;
+        w.frames(1);
+        const DriveInput& d = w.input.drive;
+        EXPECT_FLOAT_EQ(d.throttle, c.expected.throttle) << c.what;
+        EXPECT_FLOAT_EQ(d.brake, c.expected.brake) << c.what;
+        EXPECT_NEAR(d.steering, c.expected.steering, 1e-3f) << c.what;
+    }
 }
 
 }  // namespace

@@ -15,10 +15,10 @@ DriveWorld::DriveWorld(const std::string& objects_json) {
     SceneLibrary lib;
     lib.add_text("Drive", "{\"objects\": [" + objects_json + "]}");
     lib.set_build_list({"Drive"});
-    engine = std::make_unique<Engine>(EngineServices{store, log, random, device, audio, physics},
-                                      std::move(lib), registry);
+    engine =
+        std::make_unique<Engine>(EngineServices{store, log, random, device, audio, physics, input},
+                                 std::move(lib), registry);
     engine->set_deterministic(true);
-    engine->services().put(input);
     Journal::clear();
     Journal::clock = &engine->clock();
     if (!engine->open("Drive")) throw std::runtime_error(engine->last_load_error());

@@ -31,9 +31,9 @@ const std::string kProbe = R"({"type": "Probe", "fields": {"log_updates": false}
 
 TEST(Triggers, DrivingThroughAVolumeEntersOnceAndLeavesOnce) {
     DriveWorld w{flat_ground() + ", " + truck_json(0, 0.05f, 0, 0, kProbe) + ", " + gate(40, 5)};
-    w.input.drive = {.throttle = 1.0f};
+    w.input.keys = {.throttle = 1.0f};
     w.seconds(6.0);
-    w.input.drive = {.brake = 0.3f};  // slow, so it is well past but has not reached anything else
+    w.input.keys = {.brake = 0.3f};  // slow, so it is well past but has not reached anything else
     w.seconds(2.0);
     ASSERT_GT(w.object("Truck").world_position().z, 50.0f) << "it got through the gate";
     EXPECT_EQ(count_prefix("enter[Gate]:Truck"), 1);
@@ -83,7 +83,7 @@ TEST(Triggers, WheelsKeepTheGroundOverALowPadAndItIsNotSolid) {
     ASSERT_NE(truck.rig(), nullptr);
     EXPECT_EQ(truck.rig()->wheels_on_ground(), 6);
     EXPECT_LT(w.object("Truck").world_position().y, 0.1f) << "it stands on the ground, not the pad";
-    w.input.drive = {.throttle = 1.0f};
+    w.input.keys = {.throttle = 1.0f};
     w.seconds(2.0);
     EXPECT_GT(w.object("Truck").world_position().z, 3.0f) << "and drives off it";
 }

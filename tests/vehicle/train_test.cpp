@@ -51,7 +51,7 @@ TEST(RoadTrain, ClimbsATenPercentSlopeWithTwoTrailersAndHoldsOnIt) {
     w.seconds(1.0);
     EXPECT_LT(glm::length(w.object("Truck").world_position() - held), 0.1f);
 
-    w.input.drive = {.throttle = 1.0f};
+    w.input.keys = {.throttle = 1.0f};
     float worst_gap = 0.0f;
     for (int f = 0; f < 12 * 60; ++f) {
         w.frames(1);
@@ -90,7 +90,7 @@ TEST(RoadTrain, DrivenThroughASlalomAtThirtyStaysHitchedAndUpright) {
     std::vector<float> miss(gates.size(), 1e9f);
     for (int f = 0; f < 60 * 60 && next < gates.size(); ++f) {
         const glm::vec3 aim = body.world_position().z < 100.0f ? glm::vec3(0, 0, 120) : gates[next];
-        w.input.drive = follow(truck, body, aim, 30.0f);
+        w.input.keys = follow(truck, body, aim, 30.0f);
         w.frames(1);
         const glm::vec3 p = body.world_position();
         if (p.z > 100.0f) {
@@ -148,7 +148,7 @@ TEST(Hitch, ReversingWithFullLockStopsAtTheHitchAngleLimit) {
     w.frames(1);
     w.object("Hitched").show();
     auto& t = w.component<Trailer>("Hitched");
-    w.input.drive = {.brake = 1.0f, .steering = 1.0f};  // the brake held engages reverse
+    w.input.keys = {.brake = 1.0f, .steering = 1.0f};  // the brake held engages reverse
     float widest = 0.0f;
     for (int f = 0; f < 14 * 60; ++f) {
         w.frames(1);
@@ -176,8 +176,8 @@ TEST_P(EachKind, WaitsLevelOnItsLegsAndTurnsHitchedWithoutRolling) {
     for (int f = 0; f < 8 * 60; ++f) {
         // Up to 25 km/h, then a hard right turn.
         const bool turning = f > 4 * 60;
-        w.input.drive = {.throttle = std::clamp((25.0f - truck.speed_kmh()) * 0.3f, 0.0f, 1.0f),
-                         .steering = turning ? 0.7f : 0.0f};
+        w.input.keys = {.throttle = std::clamp((25.0f - truck.speed_kmh()) * 0.3f, 0.0f, 1.0f),
+                        .steering = turning ? 0.7f : 0.0f};
         w.frames(1);
         lowest_up = std::min(lowest_up, up_y(w.object("Hitched")));
         worst_gap = std::max(worst_gap, w.component<Trailer>("Hitched").hitch_error_m());

@@ -18,7 +18,7 @@ struct FlatTruck : ::testing::Test {
     // Drives with `in` until `done` holds or `limit_s` passes; the seconds it took.
     template <class F>
     double drive_until(DriveInput in, double limit_s, F done) {
-        w.input.drive = in;
+        w.input.keys = in;
         for (int f = 0; f < static_cast<int>(limit_s * 60); ++f) {
             w.frames(1);
             if (done()) return (f + 1) / 60.0;
@@ -55,14 +55,14 @@ TEST_F(FlatTruck, ParkingHoldKeepsItStillAndHeldBrakeEngagesReverseThenGasGoesFo
     EXPECT_LT(glm::length(body.world_position() - parked), 0.03f);
     EXPECT_TRUE(truck.parking_hold());
 
-    w.input.drive = {.brake = 1.0f};  // brake held at a standstill
+    w.input.keys = {.brake = 1.0f};  // brake held at a standstill
     w.seconds(3.0);
     EXPECT_EQ(truck.gear(), -1);
     EXPECT_LT(body.world_position().z, parked.z - 1.0f) << "the brake pedal now backs it up";
     EXPECT_LT(truck.speed_kmh(), 0.0f);
     EXPECT_GE(truck.speed_kmh(), -truck.max_reverse_kmh - 1.0f);
 
-    w.input.drive = {.throttle = 1.0f};  // gas: brakes to a stop, then forward again
+    w.input.keys = {.throttle = 1.0f};  // gas: brakes to a stop, then forward again
     w.seconds(4.0);
     EXPECT_GE(truck.gear(), 1);
     EXPECT_GT(truck.speed_kmh(), 2.0f);
@@ -71,7 +71,7 @@ TEST_F(FlatTruck, ParkingHoldKeepsItStillAndHeldBrakeEngagesReverseThenGasGoesFo
 TEST_F(FlatTruck, StoppedEngineDoesNotDriveAndStartedAgainItDoes) {
     w.seconds(0.5);
     truck.stop_engine();
-    w.input.drive = {.throttle = 1.0f};
+    w.input.keys = {.throttle = 1.0f};
     w.seconds(2.0);
     EXPECT_FALSE(truck.engine_running());
     EXPECT_LT(std::abs(truck.speed_kmh()), 0.5f);
@@ -85,7 +85,7 @@ TEST_F(FlatTruck, StoppedEngineDoesNotDriveAndStartedAgainItDoes) {
 TEST_F(FlatTruck, SteeringTurnsTheWayAsked) {
     w.seconds(0.5);
     drive_until({.throttle = 1.0f}, 10.0, [&] { return truck.speed_kmh() >= 20.0f; });
-    w.input.drive = {.throttle = 0.3f, .steering = 1.0f};  // right
+    w.input.keys = {.throttle = 0.3f, .steering = 1.0f};  // right
     w.seconds(2.0);
     const glm::vec3 fwd = body.world_rotation() * glm::vec3(0, 0, 1);
     // The truck's right is -X (+Z forward, +Y up).
@@ -113,9 +113,9 @@ TEST_F(FlatTruck, KinematicTruckIgnoresImpulsesAndMovesAgainWhenReleased) {
 TEST(TruckDeterminism, TheSameDriveTwiceEndsInTheSamePlace) {
     auto run = [] {
         DriveWorld w{flat_ground() + ", " + truck_json(0, 0.05f, 0)};
-        w.input.drive = {.throttle = 1.0f, .steering = 0.4f};
+        w.input.keys = {.throttle = 1.0f, .steering = 0.4f};
         w.seconds(3.0);
-        w.input.drive = {.brake = 0.6f, .steering = -0.5f};
+        w.input.keys = {.brake = 0.6f, .steering = -0.5f};
         w.seconds(1.0);
         return w.object("Truck").world_position();
     };
