@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/config.hpp"
+#include "app/frame_loop.hpp"
 #include "app/options.hpp"
 #include "engine/audio.hpp"
 #include "engine/component.hpp"
@@ -53,6 +54,9 @@ class Game {
 
     // Opens --scene, or the first scene of the build list. False if it cannot be loaded.
     bool open_first_scene();
+    // The frame loop of headless runs (no window: the QA console steps it); the windowed game
+    // runs the same loop with its window as the frontend.
+    FrameLoop& headless_loop() { return headless_loop_; }
 
   private:
     Options options_;
@@ -70,6 +74,8 @@ class Game {
     GameConfig config_;
     std::unique_ptr<TestAdNetwork> ads_;
     std::unique_ptr<Engine> engine_;
+    Frontend no_window_;
+    FrameLoop headless_loop_{*this, no_window_};
 };
 
 }  // namespace hr

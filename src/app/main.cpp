@@ -2,14 +2,45 @@
 #include <fstream>
 #include <iostream>
 
-#include "app/ads_console.hpp"
 #include "app/game.hpp"
+#include "app/game_console.hpp"
 #include "app/options.hpp"
-#include "app/qa_console.hpp"
-#include "app/vehicle_console.hpp"
 #if HAULROAD_WINDOWED
-#include "platform/windowed_app.hpp"
+#include "platform/sdl_frontend.hpp"
 #endif
+
+namespace {
+
+#if HAULROAD_WINDOWED
+// The windowed game: the frame loop in real time with the SDL window as its frontend.
+int run_windowed(const hr::Options& options, const char* program) {
+    std::unique_ptr<hr::SdlFrontend> window = hr::SdlFrontend::open(options);
+    if (!window) return 1;
+    hr::Game game(options, program, {}, hr::SdlFrontend::open_audio);
+    if (!window->attach(game) || !game.open_first_scene()) return 1;
+    return hr::FrameLoop(game, *window).run(options);
+}
+#endif
+
+// The headless game: the same frame loop without a window, stepped by the QA console.
+int run_headless(const hr::Options& options, const char* program) {
+    hr::Game game(options, program);
+    if (!game.open_first_scene()) return 1;
+    std::unique_ptr<hr::QaConsole> console = hr::make_game_console(game, std::cout);
+    if (options.script.empty()) {
+        console->run(std::cin);
+        return 0;
+    }
+    std::ifstream in(options.script);
+    if (!in) {
+        std::fprintf(stderr, "haulroad: cannot read script '%s'\n", options.script.c_str());
+        return 2;
+    }
+    console->run(in);
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -25,29 +56,12 @@ int main(int argc, char** argv) {
     }
     if (!options.headless) {
 #if HAULROAD_WINDOWED
-        return hr::run_windowed(options, argv[0]);
+        return run_windowed(options, argv[0]);
 #else
         // Built without the window and renderer: run the same game headless.
         std::fprintf(stderr,
                      "haulroad: built without a window; running headless (console on stdin)\n");
 #endif
     }
-
-    hr::Game game(options, argv[0]);
-    if (!game.open_first_scene()) return 1;
-
-    hr::QaConsole console(game, std::cout);
-    hr::add_ads_console(console, game.ad_network());
-    hr::add_vehicle_console(console, game);
-    if (!options.script.empty()) {
-        std::ifstream in(options.script);
-        if (!in) {
-            std::fprintf(stderr, "haulroad: cannot read script '%s'\n", options.script.c_str());
-            return 2;
-        }
-        console.run(in);
-    } else {
-        console.run(std::cin);
-    }
-    return 0;
+    return run_headless(options, argv[0]);
 }

@@ -78,10 +78,8 @@ void QaConsole::error(const std::string& what) {
 }
 
 void QaConsole::advance_frames(long long n) {
-    for (long long i = 0; i < n && !game_->device().quit_requested(); ++i) {
-        game_->engine().frame(kHeadlessFrameNs);
-        game_->input().end_frame();
-    }
+    for (long long i = 0; i < n && !game_->device().quit_requested(); ++i)
+        game_->headless_loop().frame(kHeadlessFrameNs);
 }
 
 json QaConsole::state() {

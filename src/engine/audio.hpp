@@ -58,6 +58,11 @@ class AudioBackend {
         (void)voice;
         (void)rate;
     }
+    // Once per frame, after the engine's frame: a device starts the voices whose clips have got
+    // ready and lets finished ones go.
+    virtual void frame() {}
+    // Starts making a clip ahead of its first play (the menu's click, so the first press sounds).
+    virtual void prepare(const nlohmann::json& recipe) { (void)recipe; }
 };
 
 // No audio device: keeps the master volume and which voices would be playing. Headless runs and

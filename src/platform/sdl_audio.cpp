@@ -122,7 +122,7 @@ void SdlAudio::start(int id, Voice& v) {
     if (paused_) Mix_Pause(channel);
 }
 
-void SdlAudio::update() {
+void SdlAudio::frame() {
     for (auto it = voices_.begin(); it != voices_.end();) {
         Voice& v = it->second;
         if (v.channel == -1 && v.clip->failed) {

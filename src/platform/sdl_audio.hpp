@@ -42,9 +42,8 @@ class SdlAudio final : public AudioBackend {
     void set_pitch(int voice, float rate) override;
 
     // Starts the voices whose clips have finished synthesizing. Once per frame.
-    void update();
-    // Starts making a clip ahead of its first play.
-    void prepare(const nlohmann::json& recipe);
+    void frame() override;
+    void prepare(const nlohmann::json& recipe) override;
 
   private:
     explicit SdlAudio(Log& log) : log_(&log) {}

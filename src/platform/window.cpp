@@ -43,8 +43,14 @@ bool Window::open(const Settings& settings, std::string& error) {
 }
 
 Window::~Window() {
+    close();
+}
+
+void Window::close() {
     if (context_) SDL_GL_DeleteContext(context_);
     if (window_) SDL_DestroyWindow(window_);
+    context_ = nullptr;
+    window_ = nullptr;
 }
 
 glm::ivec2 Window::drawable_size() const {

@@ -22,6 +22,8 @@ class Window {
     // Creates the window and context and makes it current. Empty `error` on success.
     bool open(const Settings& settings, std::string& error);
     ~Window();
+    // Destroys the context and the window (before SDL itself shuts down).
+    void close();
 
     glm::ivec2 drawable_size() const;
     glm::ivec2 window_size() const;

@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "app/game.hpp"
-#include "app/qa_console.hpp"
+#include "app/game_console.hpp"
 #include "engine/settings_store.hpp"
 #include "state/progress.hpp"
 #include "support/temp_dir.hpp"
@@ -50,7 +50,7 @@ struct ConsoleRun {
         o.device_memory_mb = 3000;
         game = std::make_unique<Game>(o, "haulroad", more);
         EXPECT_TRUE(game->open_first_scene());
-        console = std::make_unique<QaConsole>(*game, out);
+        console = make_game_console(*game, out);
     }
     std::vector<json> run(const std::string& script) {
         std::istringstream in(script);

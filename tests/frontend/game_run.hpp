@@ -9,9 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "app/ads_console.hpp"
 #include "app/game.hpp"
-#include "app/qa_console.hpp"
+#include "app/game_console.hpp"
 #include "state/progress.hpp"
 #include "support/temp_dir.hpp"
 
@@ -44,8 +43,7 @@ struct GameRun {
         game = std::make_unique<Game>(o, "haulroad");
         if (s.store) s.store(game->store());
         if (!game->open_first_scene()) throw std::runtime_error("the first scene did not open");
-        console = std::make_unique<QaConsole>(*game, out);
-        add_ads_console(*console, game->ad_network());
+        console = make_game_console(*game, out);
         if (s.first_frames > 0) frames(s.first_frames);
     }
     ~GameRun() { reset_all_flags(); }

@@ -25,7 +25,7 @@ class SdlAudioTest : public ::testing::Test {
     // Lets the worker finish synthesizing and the mixer start what waits for it.
     void settle(const std::function<bool()>& done, int max_ms = 2000) {
         for (int i = 0; i < max_ms / 5 && !done(); ++i) {
-            audio->update();
+            audio->frame();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
@@ -46,7 +46,7 @@ TEST_F(SdlAudioTest, LoopsPlayUntilStoppedAndOneShotsEnd) {
     EXPECT_FALSE(audio->playing(shot));
     audio->set_pitch(loop, 1.8f);
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    audio->update();
+    audio->frame();
     EXPECT_TRUE(audio->playing(loop));
     audio->stop(loop);
     EXPECT_FALSE(audio->playing(loop));

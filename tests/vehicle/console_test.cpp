@@ -7,8 +7,7 @@
 #include <sstream>
 
 #include "app/game.hpp"
-#include "app/qa_console.hpp"
-#include "app/vehicle_console.hpp"
+#include "app/game_console.hpp"
 
 namespace hr::test {
 namespace {
@@ -29,8 +28,7 @@ struct ProvingGroundRun {
         o.scene = "ProvingGround";
         game = std::make_unique<Game>(o, "haulroad");
         EXPECT_TRUE(game->open_first_scene()) << game->engine().last_load_error();
-        console = std::make_unique<QaConsole>(*game, out);
-        add_vehicle_console(*console, *game);
+        console = make_game_console(*game, out);
     }
     ~ProvingGroundRun() { fs::remove_all(dir); }
     // Runs the lines and returns the JSON lines they printed.
