@@ -8,7 +8,7 @@
 #include "engine/mesh.hpp"
 #include "engine/terrain.hpp"
 #include "frontend/stand_in_level.hpp"
-#include "render/lighting.hpp"
+#include "engine/lighting.hpp"
 #include "vehicle/vehicle_components.hpp"
 
 namespace hr {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/audio.hpp"
-#include "platform/sound_synth.hpp"
+#include "content/sound_synth.hpp"
 
 namespace hr {
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "render/texture_gen.hpp"
+#include "content/texture_gen.hpp"
 
 namespace hr {
 

@@ -16,8 +16,8 @@
 #include "engine/scene_object.hpp"
 #include "engine/terrain.hpp"
 #include "render/gl_shader.hpp"
-#include "render/lighting.hpp"
-#include "render/texture_recipe.hpp"
+#include "engine/lighting.hpp"
+#include "content/texture_recipe.hpp"
 
 namespace hr {
 

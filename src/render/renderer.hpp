@@ -14,8 +14,8 @@
 
 #include <nlohmann/json.hpp>
 #include "engine/device.hpp"
-#include "render/mesh_builder.hpp"
-#include "render/texture_gen.hpp"
+#include "content/mesh_builder.hpp"
+#include "content/texture_gen.hpp"
 
 namespace hr {
 

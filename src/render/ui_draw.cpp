@@ -11,7 +11,7 @@
 #include "engine/scene.hpp"
 #include "engine/scene_object.hpp"
 #include "render/renderer.hpp"
-#include "render/texture_gen.hpp"
+#include "content/texture_gen.hpp"
 
 namespace hr {
 

@@ -9,7 +9,7 @@
 #include "engine/scene_object.hpp"
 #include "frontend/main_manager.hpp"
 #include "game_run.hpp"
-#include "render/ui_layout.hpp"
+#include "engine/ui_input.hpp"
 #include "support/test_world.hpp"
 
 namespace hr::test {

@@ -1,4 +1,4 @@
-#include "render/mesh_builder.hpp"
+#include "content/mesh_builder.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "render/texture_gen.hpp"
+#include "content/texture_gen.hpp"
 
 #include <algorithm>
 #include <cmath>

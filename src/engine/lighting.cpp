@@ -1,4 +1,4 @@
-#include "render/lighting.hpp"
+#include "engine/lighting.hpp"
 
 #include "engine/scene.hpp"
 #include "engine/scene_object.hpp"

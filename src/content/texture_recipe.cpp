@@ -1,4 +1,4 @@
-#include "render/texture_recipe.hpp"
+#include "content/texture_recipe.hpp"
 
 #include <algorithm>
 

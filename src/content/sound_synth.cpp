@@ -1,4 +1,4 @@
-#include "platform/sound_synth.hpp"
+#include "content/sound_synth.hpp"
 
 #include <algorithm>
 #include <array>
@@ -11,7 +11,7 @@ namespace hr {
 namespace {
 
 constexpr int kRate = 44100;  // Hz
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
+constexpr double kTwoPiRad = 2.0 * std::numbers::pi;
 // Peak level after normalising: about -1 dBFS, headroom for the mixer's resampling.
 constexpr float kPeak = 0.89f;
 
@@ -51,7 +51,7 @@ class Biquad {
   private:
     enum class Kind { Low, High, Band };
     static Biquad make(double hz, double q, Kind kind) {
-        const double w0 = kTwoPi * hz / kRate;
+        const double w0 = kTwoPiRad * hz / kRate;
         const double c = std::cos(w0);
         const double alpha = std::sin(w0) / (2.0 * q);
         const double a0 = 1.0 + alpha;
@@ -200,7 +200,7 @@ std::vector<float> deep_horn() {
     for (std::size_t i = 0; i < n; ++i) {
         const double t = static_cast<double>(i) / kRate;
         const double bend = 1.0 - 0.05 * std::exp(-t / 0.08);
-        const double wobble = 1.0 + 0.002 * std::sin(kTwoPi * 4.5 * t);
+        const double wobble = 1.0 + 0.002 * std::sin(kTwoPiRad * 4.5 * t);
         const float v =
             0.6f * saw_a.next(hz * bend * wobble) + 0.4f * saw_b.next(hz * 1.004 * bend);
         out[i] = body2.process(body.process(v)) * attack_release(t, kLength, 0.06, 0.2);
@@ -220,7 +220,7 @@ std::vector<float> triad_horn() {
     std::vector<float> out(n);
     for (std::size_t i = 0; i < n; ++i) {
         const double t = static_cast<double>(i) / kRate;
-        const double vibrato = 1.0 + 0.003 * std::sin(kTwoPi * 5.5 * t) * ease((t - 0.15) / 0.2);
+        const double vibrato = 1.0 + 0.003 * std::sin(kTwoPiRad * 5.5 * t) * ease((t - 0.15) / 0.2);
         float v = 0.0f;
         for (std::size_t k = 0; k < notes.size(); ++k) {
             const double hz = midi_hz(notes[k]) * vibrato;
@@ -277,14 +277,14 @@ void add_note(LoopMix& mix, std::size_t start, double held, double note, float g
                 break;
             case Voice::Lead:
                 // A flute-like voice whose vibrato comes in once the note has settled.
-                f *= 1.0 + 0.004 * std::sin(kTwoPi * 5.0 * t) * ease((t - 0.2) / 0.25);
+                f *= 1.0 + 0.004 * std::sin(kTwoPiRad * 5.0 * t) * ease((t - 0.2) / 0.25);
                 env = ease(t / 0.02) * ease((held + release - t) / release);
                 tone = std::sin(phase) + 0.3 * std::sin(2.0 * phase) + 0.1 * std::sin(3.0 * phase);
                 break;
         }
         mix.add(start + i, gain * env * static_cast<float>(tone));
-        phase += kTwoPi * f / kRate;
-        if (phase > kTwoPi) phase -= kTwoPi;
+        phase += kTwoPiRad * f / kRate;
+        if (phase > kTwoPiRad) phase -= kTwoPiRad;
     }
 }
 
@@ -305,12 +305,12 @@ void add_drum(LoopMix& mix, std::size_t start, Drum drum, float gain, Noise& noi
                 // A sine swept from 130 Hz down to 48 Hz: the thump of a soft kick drum.
                 const double f = 48.0 + 82.0 * std::exp(-t / 0.03);
                 v = static_cast<float>(std::sin(phase) * std::exp(-t / 0.12));
-                phase += kTwoPi * f / kRate;
+                phase += kTwoPiRad * f / kRate;
                 break;
             }
             case Drum::Snare:
                 v = static_cast<float>(snare.process(noise.next()) * std::exp(-t / 0.06) +
-                                       0.4 * std::sin(kTwoPi * 185.0 * t) * std::exp(-t / 0.04));
+                                       0.4 * std::sin(kTwoPiRad * 185.0 * t) * std::exp(-t / 0.04));
                 break;
             case Drum::Hat:
                 v = static_cast<float>(hat.process(noise.next()) * std::exp(-t / 0.02));
@@ -343,7 +343,7 @@ SoundBuffer synth_click() {
         const double t = static_cast<double>(i) / kRate;
         // A short wooden tick: a 1.8 kHz ping with a snap of noise on top, both dying within
         // a few milliseconds.
-        const double ping = std::sin(kTwoPi * 1800.0 * t) * std::exp(-t / 0.006);
+        const double ping = std::sin(kTwoPiRad * 1800.0 * t) * std::exp(-t / 0.006);
         const double snap_v = snap.process(noise.next()) * std::exp(-t / 0.002);
         out[i] = static_cast<float>(ping + 0.6 * snap_v) * attack_release(t, kLength, 0.0008, 0.01);
     }
@@ -396,7 +396,7 @@ SoundBuffer synth_engine_loop(const EngineSoundParams& params) {
             const double pulse_s = 0.5 * period / kRate;
             double v = 0.0;
             if (t < pulse_s) v += std::sin(std::numbers::pi * t / pulse_s);
-            v += 0.5 * std::sin(kTwoPi * 140.0 * t) * std::exp(-t / 0.012) * ease(t / 0.001);
+            v += 0.5 * std::sin(kTwoPiRad * 140.0 * t) * std::exp(-t / 0.012) * ease(t / 0.001);
             v += 0.35 * clatter_band.process(noise.next()) * std::exp(-t / 0.004);
             mix.add(first + i, g * static_cast<float>(v));
         }
@@ -483,7 +483,7 @@ SoundBuffer synth_level_complete() {
         const double hz = midi_hz(note);
         for (std::size_t i = samples_for(start); i < n; ++i) {
             const double t = static_cast<double>(i) / kRate - start;
-            const double p = kTwoPi * hz * t;
+            const double p = kTwoPiRad * hz * t;
             const double v = std::sin(p) + 0.35 * std::sin(2.0 * p) * std::exp(-t / 0.15) +
                              0.12 * std::sin(3.0 * p) * std::exp(-t / 0.08);
             out[i] += gain * ease(t / 0.004) * static_cast<float>(v * std::exp(-t / decay));

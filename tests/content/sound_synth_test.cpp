@@ -1,4 +1,4 @@
-#include "platform/sound_synth.hpp"
+#include "content/sound_synth.hpp"
 
 #include <algorithm>
 #include <array>

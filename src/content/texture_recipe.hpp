@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "render/texture_gen.hpp"
+#include "content/texture_gen.hpp"
 
 namespace hr {
 
