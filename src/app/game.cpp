@@ -5,10 +5,10 @@
 #include "ads/consent_options.hpp"
 #include "engine/bullet_physics.hpp"
 #include "engine/camera.hpp"
+#include "engine/lighting.hpp"
 #include "engine/mesh.hpp"
 #include "engine/terrain.hpp"
 #include "frontend/stand_in_level.hpp"
-#include "engine/lighting.hpp"
 #include "vehicle/vehicle_components.hpp"
 
 namespace hr {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio.hpp"
 #include "content/sound_synth.hpp"
+#include "engine/audio.hpp"
 
 namespace hr {
 

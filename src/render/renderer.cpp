@@ -8,7 +8,9 @@
 #include <glm/gtc/type_ptr.hpp>
 #include <numbers>
 
+#include "content/texture_recipe.hpp"
 #include "engine/camera.hpp"
+#include "engine/lighting.hpp"
 #include "engine/log.hpp"
 #include "engine/mesh.hpp"
 #include "engine/resources.hpp"
@@ -16,8 +18,6 @@
 #include "engine/scene_object.hpp"
 #include "engine/terrain.hpp"
 #include "render/gl_shader.hpp"
-#include "engine/lighting.hpp"
-#include "content/texture_recipe.hpp"
 
 namespace hr {
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
-#include "engine/device.hpp"
 #include "content/mesh_builder.hpp"
 #include "content/texture_gen.hpp"
+#include "engine/device.hpp"
 
 namespace hr {
 

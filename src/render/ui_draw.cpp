@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "content/texture_gen.hpp"
 #include "engine/log.hpp"
 #include "engine/scene.hpp"
 #include "engine/scene_object.hpp"
 #include "render/renderer.hpp"
-#include "content/texture_gen.hpp"
 
 namespace hr {
 

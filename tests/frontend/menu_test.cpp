@@ -7,9 +7,9 @@
 #include "engine/audio.hpp"
 #include "engine/scene.hpp"
 #include "engine/scene_object.hpp"
+#include "engine/ui_input.hpp"
 #include "frontend/main_manager.hpp"
 #include "game_run.hpp"
-#include "engine/ui_input.hpp"
 #include "support/test_world.hpp"
 
 namespace hr::test {
