@@ -10,24 +10,20 @@ void AD_ONOFF::reflect(Reflect<AD_ONOFF>& r) {
     r.field("ADLoadingPanel", &AD_ONOFF::ADLoadingPanel).routine("LoadAD", &AD_ONOFF::LoadAD);
 }
 
-AdService* AD_ONOFF::ads() const {
-    return ctx().services.find<AdService>();
+void AD_ONOFF::loaded() {
+    ads_ = &ad_service(ctx());
 }
 
 void AD_ONOFF::on_shown() {
-    if (AdService* a = ads()) {
-        a->show_top_left_banner();
-        a->show_top_right_banner();
-    }
+    ads_->show_top_left_banner();
+    ads_->show_top_right_banner();
     banners_up_ = true;
     start_routine("LoadAD");
 }
 
 void AD_ONOFF::on_hidden() {
-    if (AdService* a = ads()) {
-        a->hide_top_left_banner();
-        a->hide_top_right_banner();
-    }
+    ads_->hide_top_left_banner();
+    ads_->hide_top_right_banner();
     banners_up_ = false;
 }
 
@@ -38,7 +34,7 @@ AD_ONOFF::~AD_ONOFF() {
 Routine AD_ONOFF::LoadAD() {
     ADLoadingPanel->show();
     co_await seconds(3);
-    if (AdService* a = ads()) a->show_interstitial();
+    ads_->show_interstitial();
     ADLoadingPanel->hide();
 }
 

@@ -15,6 +15,7 @@ class AD_ONOFF : public Component {
 
     static void reflect(Reflect<AD_ONOFF>& r);
 
+    void loaded() override;
     void on_shown() override;
     void on_hidden() override;
     Routine LoadAD();
@@ -22,7 +23,7 @@ class AD_ONOFF : public Component {
     ~AD_ONOFF() override;
 
   private:
-    AdService* ads() const;
+    AdService* ads_ = nullptr;
     bool banners_up_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/context.hpp"
 #include "state/progress.hpp"
 
 namespace hr {
@@ -59,5 +60,12 @@ class AdService : public AdServiceFlags {
 
     virtual ConsentFacility& consent() = 0;
 };
+
+// The game's ad service: every game puts one in its context's services. Components that call it
+// look it up once, as their scene loads (in their loaded() hook), so a game put together without
+// one fails there, naming the scene, instead of dropping ads silently.
+inline AdService& ad_service(const Context& ctx) {
+    return ctx.services.get<AdService>("ad service");
+}
 
 }  // namespace hr

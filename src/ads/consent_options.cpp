@@ -12,11 +12,13 @@ void ConsentOptions::reflect(Reflect<ConsentOptions>& r) {
         .handler("privacy_options_btn", &ConsentOptions::privacy_options_btn);
 }
 
+void ConsentOptions::loaded() {
+    ads_ = &ad_service(ctx());
+}
+
 void ConsentOptions::privacy_options_btn() {
     if (btnClickSound) btnClickSound->play();
-    if (AdService* ads = ctx().services.find<AdService>()) {
-        ads->consent().show_privacy_options_form([](const std::optional<ConsentError>&) {});
-    }
+    ads_->consent().show_privacy_options_form([](const std::optional<ConsentError>&) {});
 }
 
 void register_ads_components(ComponentRegistry& registry) {

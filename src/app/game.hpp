@@ -47,7 +47,6 @@ class Game {
     AudioBackend& audio() { return *audio_; }
     Input& input() { return input_; }
     const std::filesystem::path& data_dir() const { return data_dir_; }
-    const std::filesystem::path& assets_dir() const { return assets_; }
     // The ad network for the life of the process (also in the engine's services as AdService).
     TestAdNetwork& ad_network() { return *ads_; }
     const GameConfig& config() const { return config_; }

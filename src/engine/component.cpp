@@ -81,9 +81,6 @@ std::vector<std::string> ComponentRegistry::names() const {
 }
 
 namespace detail {
-std::string object_name(const SceneObject* o) {
-    return o ? o->name() : std::string();
-}
 bool object_shown_self(const SceneObject* o) {
     return o && o->shown_self();
 }

@@ -151,7 +151,6 @@ struct is_vector : std::false_type {};
 template <class T>
 struct is_vector<std::vector<T>> : std::true_type {};
 
-std::string object_name(const SceneObject* o);
 bool object_shown_self(const SceneObject* o);
 const Widget* object_widget(const SceneObject* o);
 Component* find_component_on(SceneObject* o, const std::function<bool(Component*)>& match);

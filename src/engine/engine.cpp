@@ -227,7 +227,6 @@ void Engine::frame(Nanos real_ns) {
     for (Scene* s : scenes) {
         if (s) s->run_late_updates();
     }
-    if (draw_) draw_();
     apply_pending_load();
     clock_.end_frame();
 }

@@ -76,13 +76,14 @@ struct EngineServices {
     Input& input;
 };
 
-// The engine: one frame loop for windowed and headless runs.
+// The engine: the scenes and one frame of the game, the same windowed and headless (the frame
+// loop in app/ runs it between pumping events and presenting).
 //
 // Frame order: pending starts; input (fingers hold widgets, touch controls read them, the
 // frame's driving input is resolved); per-frame updates; routines whose wait has elapsed; fixed
-// physics steps with their trigger events; late updates (cameras); drawing; then a requested
-// scene load takes effect, and game time advances by the frame's scaled length. The overlay
-// scene runs after the active scene in each step and survives scene loads.
+// physics steps with their trigger events; late updates (cameras); then a requested scene load
+// takes effect, and game time advances by the frame's scaled length. The overlay scene runs
+// after the active scene in each step and survives scene loads.
 class Engine final : public SceneManager {
   public:
     Engine(EngineServices services, SceneLibrary library, const ComponentRegistry& registry,
@@ -92,7 +93,6 @@ class Engine final : public SceneManager {
     // Headless runs wait for background loads at the end of the frame that asked for them, so
     // that every run is repeatable.
     void set_deterministic(bool on) { deterministic_ = on; }
-    void set_draw_hook(std::function<void()> hook) { draw_ = std::move(hook); }
 
     // Opens the first scene at once (before the first frame). False, with the error logged, if
     // it cannot be loaded.
@@ -147,7 +147,6 @@ class Engine final : public SceneManager {
     std::unique_ptr<Scene> overlay_;
     std::unique_ptr<Scene> active_;
     std::optional<Request> pending_;
-    std::function<void()> draw_;
     bool deterministic_ = false;
     std::int64_t physics_steps_done_ = 0;
     Nanos physics_epoch_ = 0;

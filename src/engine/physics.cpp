@@ -92,25 +92,7 @@ void OverlapPhysics::add_body(RigidBody& body) {
 
 void OverlapPhysics::remove_body(RigidBody& body) {
     std::erase(bodies_, &body);
-    std::erase_if(impulses_, [&](auto& p) { return p.first == &body; });
     tracker_.forget(&body.object());
-}
-
-void OverlapPhysics::add_impulse(RigidBody& body, const glm::vec3& world_impulse) {
-    for (auto& [b, sum] : impulses_) {
-        if (b == &body) {
-            sum += world_impulse;
-            return;
-        }
-    }
-    impulses_.emplace_back(&body, world_impulse);
-}
-
-glm::vec3 OverlapPhysics::total_impulse(const RigidBody& body) const {
-    for (auto& [b, sum] : impulses_) {
-        if (b == &body) return sum;
-    }
-    return glm::vec3(0.0f);
 }
 
 void OverlapPhysics::add_trigger(TriggerVolume& volume) {

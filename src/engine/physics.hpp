@@ -118,7 +118,8 @@ class OverlapPhysics final : public PhysicsBackend {
     void add_body(RigidBody& body) override;
     void remove_body(RigidBody& body) override;
     void body_changed(RigidBody&) override {}
-    void add_impulse(RigidBody& body, const glm::vec3& world_impulse) override;
+    // Without dynamics an impulse moves nothing.
+    void add_impulse(RigidBody&, const glm::vec3&) override {}
     glm::vec3 velocity(const RigidBody&) const override { return glm::vec3(0.0f); }
     void add_trigger(TriggerVolume& volume) override;
     void remove_trigger(TriggerVolume& volume) override;
@@ -126,13 +127,11 @@ class OverlapPhysics final : public PhysicsBackend {
     int rate_hz() const override { return rate_hz_; }
 
     std::size_t body_count() const { return bodies_.size(); }
-    glm::vec3 total_impulse(const RigidBody& body) const;
 
   private:
     int rate_hz_;
     std::vector<RigidBody*> bodies_;
     std::vector<TriggerVolume*> volumes_;
-    std::vector<std::pair<const RigidBody*, glm::vec3>> impulses_;
     TriggerTracker tracker_;
 };
 

@@ -10,7 +10,6 @@ namespace hr {
 class Random {
   public:
     explicit Random(std::uint64_t seed = 0x4861756cULL) : engine_(seed) {}
-    void reseed(std::uint64_t seed) { engine_.seed(seed); }
 
     // A whole number from `min` up to `max_exclusive`, the upper bound excluded; `min` when the
     // range is empty.

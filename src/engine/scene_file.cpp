@@ -355,7 +355,7 @@ class Builder final : public NameResolver {
     void check_loaded(const PendingComponent& p) {
         try {
             p.component->loaded();
-        } catch (const FieldError& e) {
+        } catch (const std::exception& e) {
             Where{scene_.name(), p.object}.fail("component '" + p.component->class_info().name +
                                                 "': " + e.what());
         }

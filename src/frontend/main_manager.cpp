@@ -76,8 +76,8 @@ void Main_Manager::reflect(Reflect<Main_Manager>& r) {
         .routine("LoadLevel", &Main_Manager::LoadLevel);
 }
 
-AdService* Main_Manager::ads() const {
-    return ctx().services.find<AdService>();
+void Main_Manager::loaded() {
+    ads_ = &ad_service(ctx());
 }
 
 void Main_Manager::start() {
@@ -103,10 +103,8 @@ void Main_Manager::start() {
     single_mode_level_unlock();
     double_mode_level_unlock();
 
-    if (AdService* a = ads()) {
-        a->show_top_left_banner();
-        a->show_top_right_banner();
-    }
+    ads_->show_top_left_banner();
+    ads_->show_top_right_banner();
 }
 
 void Main_Manager::click() {
@@ -292,7 +290,7 @@ Routine Main_Manager::LoadLevel() {
     co_await seconds(3);
     loading_pnl->show();
     ADLoading_Pnl->hide();
-    if (AdService* a = ads()) a->show_interstitial();
+    ads_->show_interstitial();
     co_await seconds(5);
     ctx().scenes.load("GamePlay");
 }

@@ -51,6 +51,7 @@ class Main_Manager : public Component, public Main_ManagerFlags {
 
     static void reflect(Reflect<Main_Manager>& r);
 
+    void loaded() override;
     void start() override;
 
     // Navigation.
@@ -103,7 +104,7 @@ class Main_Manager : public Component, public Main_ManagerFlags {
     void click();
     void swap(SceneObject* hide, SceneObject* show);
     void choose_level(int level);
-    AdService* ads() const;
+    AdService* ads_ = nullptr;
 };
 
 // Hides the first `unlock_number` covers of a level list, in index order, and never reads past

@@ -10,6 +10,10 @@ void OptManager::reflect(Reflect<OptManager>& r) {
     r.handler("FuncStart", &OptManager::FuncStart);
 }
 
+void OptManager::loaded() {
+    ads_ = &ad_service(ctx());
+}
+
 void OptManager::start() {
     invoke("FuncStart", 0.25);
 }
@@ -19,15 +23,10 @@ void OptManager::load_next() {
 }
 
 void OptManager::FuncStart() {
-    AdService* ads = ctx().services.find<AdService>();
-    if (!ads) {
-        load_next();
-        return;
-    }
     ConsentRequestParameters params;
     params.tag_for_under_age_of_consent = false;
     std::weak_ptr<bool> alive = alive_;
-    ads->consent().request_consent_info_update(
+    ads_->consent().request_consent_info_update(
         params, [this, alive](const std::optional<ConsentError>& error) {
             if (auto a = alive.lock(); a && *a) OnConsentInfoUpdated(error);
         });
@@ -39,13 +38,8 @@ void OptManager::OnConsentInfoUpdated(const std::optional<ConsentError>& error) 
         ctx().log.error("consent: " + std::to_string(error->code) + ": " + error->message);
         return;
     }
-    AdService* ads = ctx().services.find<AdService>();
-    if (!ads) {
-        load_next();
-        return;
-    }
     std::weak_ptr<bool> alive = alive_;
-    ads->consent().load_and_show_consent_form_if_required(
+    ads_->consent().load_and_show_consent_form_if_required(
         [this, alive](const std::optional<ConsentError>& form_error) {
             if (auto a = alive.lock(); a && *a) on_form_done(form_error);
         });
@@ -57,9 +51,8 @@ void OptManager::on_form_done(const std::optional<ConsentError>& error) {
         load_next();
         return;
     }
-    AdService* ads = ctx().services.find<AdService>();
-    if (ads && ads->consent().can_request_ads()) {
-        ads->initialize();
+    if (ads_->consent().can_request_ads()) {
+        ads_->initialize();
         return;
     }
     load_next();

@@ -17,6 +17,10 @@ void LevelStandIn::reflect(Reflect<LevelStandIn>& r) {
         .handler("home_btn", &LevelStandIn::home_btn);
 }
 
+void LevelStandIn::loaded() {
+    ads_ = &ad_service(ctx());
+}
+
 void LevelStandIn::start() {
     ctx().clock.set_time_scale(1.0);
     const int level = ctx().store.get_int(keys::Level);
@@ -24,10 +28,8 @@ void LevelStandIn::start() {
     mode_txt->set_text(ctx().store.get_int(keys::DoubleModeCheck) == 1 ? "Two trailers"
                                                                        : "One trailer");
     if (Main_ManagerFlags::MainMenuCheck) {
-        if (AdService* ads = ctx().services.find<AdService>()) {
-            ads->hide_top_left_banner();
-            ads->hide_top_right_banner();
-        }
+        ads_->hide_top_left_banner();
+        ads_->hide_top_right_banner();
         Main_ManagerFlags::MainMenuCheck = false;
     }
 }

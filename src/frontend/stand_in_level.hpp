@@ -12,8 +12,12 @@ class LevelStandIn : public Component {
     Widget* mode_txt = nullptr;
 
     static void reflect(Reflect<LevelStandIn>& r);
+    void loaded() override;
     void start() override;
     void home_btn();
+
+  private:
+    AdService* ads_ = nullptr;
 };
 
 // Registers the front end's components: OptManager, startt, Main_Manager and the stand-in.

@@ -11,6 +11,10 @@ void startt::reflect(Reflect<startt>& r) {
     r.field("RamSize", &startt::RamSize).routine("loadnxt", &startt::loadnxt);
 }
 
+void startt::loaded() {
+    ads_ = &ad_service(ctx());
+}
+
 void startt::start() {
     ctx().device.set_sleep_timeout(SleepTimeout::Never);
     SetGraphics();
@@ -41,8 +45,8 @@ void startt::SetGraphics() {
 
 Routine startt::loadnxt() {
     co_await seconds(4);
-    // Without an ad service there is simply no app-open ad; the menu still comes at 7 s.
-    if (AdService* ads = ctx().services.find<AdService>()) ads->show_app_open_ad();
+    // With no app-open ad ready nothing shows; the menu still comes at 7 s.
+    ads_->show_app_open_ad();
     co_await seconds(3);
     ctx().scenes.load("MainMenu");
 }

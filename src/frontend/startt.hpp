@@ -4,6 +4,7 @@
 
 namespace hr {
 
+class AdService;
 class Device;
 
 // The splash's controller: keeps the screen awake, fits the graphics to the device's memory,
@@ -14,9 +15,13 @@ class startt : public Component {
 
     static void reflect(Reflect<startt>& r);
 
+    void loaded() override;
     void start() override;
     void SetGraphics();
     Routine loadnxt();
+
+  private:
+    AdService* ads_ = nullptr;
 };
 
 // The graphics band for a device of `memory_mb`: above 6000 MB full resolution and textures with

@@ -55,7 +55,6 @@ class InputRouter {
 
     // Opens the first accelerometer, if the device has one (phones); otherwise tilt is emulated.
     void open_sensors();
-    bool has_accelerometer() const { return accelerometer_ != nullptr; }
 
     // Call once per frame before the events of the frame.
     void begin_frame(Engine& engine);

@@ -24,7 +24,6 @@ class ProvingGround : public Component {
     // Kind 0..5, count 1 or 2. False (nothing changed) for anything else.
     bool hitch(int kind, int count);
     void unhitch();
-    int hitched_kind() const { return kind_; }
     // Shows view `index` of `views` and hides the others.
     void show_view(int index);
 

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "ads/fake_ad_service.hpp"
 #include "engine/audio.hpp"
 #include "engine/scene.hpp"
 #include "engine/scene_object.hpp"
@@ -229,6 +230,8 @@ TEST(MainMenu, AddressesThatAreNotWebPagesAreNeverHandedToTheSystem) {
     text << in.rdbuf();
     TestWorld w{{"MainMenu", text.str()}};
     register_components(w.registry);
+    FakeAdService ads;
+    w.engine->services().put<AdService>(ads);
     MenuLinks links{"file:///etc/passwd", "javascript:alert(1)"};
     w.engine->services().put(links);
     ASSERT_TRUE(w.engine->open("MainMenu"));

@@ -8,6 +8,7 @@
 
 #include "ads/consent_options.hpp"
 #include "ads/consent_store.hpp"
+#include "ads/fake_ad_service.hpp"
 #include "engine/scene.hpp"
 #include "frontend/stand_in_level.hpp"
 #include "game_run.hpp"
@@ -144,7 +145,7 @@ TEST(StartUp, BelowTheAdMemoryThresholdTheGameGoesOnWithoutAds) {
 
 // The gate and the splash without an ad service at all (as in a build without one): the game
 // must still reach the menu instead of stopping on the gate's blank screen.
-TEST(StartUp, WithoutAnAdServiceTheGateAndTheSplashStillGoOn) {
+TEST(StartUp, WithoutItsAdServiceTheGameStopsAtTheGateAndWithOneThatRefusesAdsItGoesOn) {
     auto text = [](const char* name) {
         std::ifstream in(std::string(HR_ASSETS_DIR) + "/scenes/" + name + ".json");
         std::stringstream ss;
@@ -157,12 +158,23 @@ TEST(StartUp, WithoutAnAdServiceTheGateAndTheSplashStillGoOn) {
                 {"GamePlay", text("GamePlay")}};
     register_ads_components(w.registry);
     register_frontend_components(w.registry);
+    // Every game has its ad service: one put together without it fails at its first scene and
+    // says why, instead of running on with no ads at all.
+    ASSERT_FALSE(w.engine->open("ConsentGate"));
+    const std::string why = w.engine->last_load_error();
+    EXPECT_NE(why.find("scene 'ConsentGate'"), std::string::npos) << why;
+    EXPECT_NE(why.find("OptManager"), std::string::npos) << why;
+    EXPECT_NE(why.find("ad service"), std::string::npos) << why;
+    // With one that may not request ads, the gate and the splash still go on to the menu.
+    FakeAdService ads;
+    ads.may_request = false;
+    w.engine->services().put<AdService>(ads);
     ASSERT_TRUE(w.engine->open("ConsentGate"));
     w.frames(16);
     EXPECT_EQ(w.engine->active_name(), "Splash");
     w.frames(7 * 60 + 2);
     EXPECT_EQ(w.engine->active_name(), "MainMenu");
-    EXPECT_TRUE(w.errors().empty());
+    EXPECT_EQ(w.errors().size(), 1u) << "only the first, failed start";
 }
 
 TEST(StartUp, TheProgramTakesTheConsentOptionAndReportsAds) {
