@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 
+#include "app/game.hpp"
+#include "app/game_console.hpp"
 #include "engine/audio.hpp"
 #include "engine/device.hpp"
 #include "engine/engine.hpp"
@@ -82,6 +85,36 @@ void BM_LoadSceneFile(benchmark::State& state) {
     state.SetLabel("parse + build + activate");
 }
 BENCHMARK(BM_LoadSceneFile)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// One headless frame of the whole game on the proving ground, with a road train driving a
+// circle: what a QA or end-to-end run pays a frame, stepped through the game's own console.
+void BM_HeadlessGameFrame(benchmark::State& state) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "haulroad-bench-XXXXXX").string();
+    const std::filesystem::path dir = mkdtemp(tmpl.data());
+    {
+        Options o;
+        o.headless = true;
+        o.assets = HR_ASSETS_DIR;
+        o.data_dir = dir.string();
+        o.scene = "ProvingGround";
+        Game game(o, "haulroad");
+        if (!game.open_first_scene()) state.SkipWithError("the proving ground did not load");
+        std::ostringstream out;
+        auto console = make_game_console(game, out);
+        console->execute("hitch 0 2");
+        console->execute("drive 0.5 0.6 0");
+        console->execute("frames 240");
+        for (auto _ : state)
+            console->execute("frames 1");
+        out.str("");
+        console->execute("state");
+        state.SetLabel(out.str().find("\"trailers\":2") != std::string::npos
+                           ? "road train driving a circle"
+                           : "the road train did not hitch");
+    }
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_HeadlessGameFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_DurableStoreWrite(benchmark::State& state) {
     std::string tmpl = (std::filesystem::temp_directory_path() / "haulroad-bench-XXXXXX").string();
