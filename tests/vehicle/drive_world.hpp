@@ -15,6 +15,7 @@
 #include "engine/scene.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/settings_store.hpp"
+#include "vehicle/truck_catalog.hpp"
 
 namespace hr::test {
 
@@ -28,6 +29,8 @@ struct DriveWorld {
     SilentAudio audio;
     BulletPhysics physics;
     Input input;
+    // The game's own trucks and trailers, from the repository's assets folder.
+    TruckCatalog catalog = TruckCatalog::from_folder(HR_ASSETS_DIR);
     ComponentRegistry registry;
     std::unique_ptr<Engine> engine;
 

@@ -60,7 +60,7 @@ TEST_F(FlatTruck, ParkingHoldKeepsItStillAndHeldBrakeEngagesReverseThenGasGoesFo
     EXPECT_EQ(truck.gear(), -1);
     EXPECT_LT(body.world_position().z, parked.z - 1.0f) << "the brake pedal now backs it up";
     EXPECT_LT(truck.speed_kmh(), 0.0f);
-    EXPECT_GE(truck.speed_kmh(), -truck.max_reverse_kmh - 1.0f);
+    EXPECT_GE(truck.speed_kmh(), -truck.tuning().speed.max_reverse_kmh - 1.0f);
 
     w.input.drive = {.throttle = 1.0f};  // gas: brakes to a stop, then forward again
     w.seconds(4.0);
