@@ -51,6 +51,7 @@ class FolderReader {
         const json& doc = docs_.at(name);
         Settings s{};
         bool complete = true;
+        int depth = 0;
         if (auto b = doc.find("base"); b != doc.end()) {
             SettingsReader at(shown(name), doc, false);
             if (!b->is_string()) at.fail("base", "needs the name of a file of " + folder_ + "/");
@@ -64,11 +65,12 @@ class FolderReader {
                 at.fail("base", "goes round in a circle: " + loop + base);
             }
             if (!docs_.count(base)) at.fail("base", "no file " + shown(base));
-            if (chain.size() > static_cast<std::size_t>(TruckCatalog::kMaxBaseDepth)) {
+            s = resolve(base, chain);
+            depth = depth_.at(base) + 1;
+            if (depth > TruckCatalog::kMaxBaseDepth) {
                 at.fail("base",
                         "bases more than " + std::to_string(TruckCatalog::kMaxBaseDepth) + " deep");
             }
-            s = resolve(base, chain);
             complete = false;
         }
         SettingsReader r(shown(name), doc, complete);
@@ -76,12 +78,14 @@ class FolderReader {
         read_(r, s);
         r.finish();
         s.name = name;
+        depth_[name] = depth;
         return done_[name] = std::move(s);
     }
 
     std::string folder_;
     Read read_;
     std::map<std::string, json> docs_;
+    std::map<std::string, int> depth_;  ///< how many bases lie below each file read
     std::map<std::string, Settings, std::less<>> done_;
 };
 

@@ -8,11 +8,12 @@
 
 namespace hr::test {
 
-DriveWorld::DriveWorld(const std::string& objects_json) {
+DriveWorld::DriveWorld(const std::string& objects_json, const std::string& resources_json) {
     register_test_components(registry);
     register_vehicle_components(registry);
     SceneLibrary lib;
-    lib.add_text("Drive", "{\"objects\": [" + objects_json + "]}");
+    lib.add_text("Drive", "{" + (resources_json.empty() ? "" : resources_json + ", ") +
+                              "\"objects\": [" + objects_json + "]}");
     lib.set_build_list({"Drive"});
     engine = std::make_unique<Engine>(EngineServices{store, log, random, device, audio, physics},
                                       std::move(lib), registry);

@@ -34,7 +34,8 @@ struct DriveWorld {
     ComponentRegistry registry;
     std::unique_ptr<Engine> engine;
 
-    explicit DriveWorld(const std::string& objects_json);
+    // `resources_json`: scene entries before the objects, e.g. "\"materials\": {...}".
+    explicit DriveWorld(const std::string& objects_json, const std::string& resources_json = "");
     Scene& scene() { return *engine->active_scene(); }
     SceneObject& object(const std::string& name);
     template <class T>
