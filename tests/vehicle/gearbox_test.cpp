@@ -29,6 +29,10 @@ struct ShiftCase {
     float want_shift_left_s;
 };
 
+void PrintTo(const ShiftCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
 constexpr float kDt = 0.01f;
 
 class Shifts : public ::testing::TestWithParam<ShiftCase> {};

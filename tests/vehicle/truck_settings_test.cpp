@@ -103,6 +103,10 @@ struct Refusal {
     const char* message;        ///< the whole message
 };
 
+void PrintTo(const Refusal& c, std::ostream* os) {
+    *os << c.file << " " << c.pointer;
+}
+
 class RefusedFields : public BrokenAssets, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(RefusedFields, NameTheFileAndTheField) {
