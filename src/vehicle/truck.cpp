@@ -281,7 +281,7 @@ void Truck::build() {
         {"glass", &shared_material(o, "vehicle.glass", {0.15f, 0.22f, 0.3f, 1.0f})},
         {"lamp", &shared_material(o, "vehicle.lamp", {1.0f, 0.95f, 0.7f, 1.0f})},
     };
-    for (const ModelPart& p : t.model) {
+    for (const ModelPiece& p : t.model) {
         Material* m = &dark;
         for (const auto& [slot, mat] : materials) {
             if (p.material == slot) m = mat;

@@ -122,7 +122,7 @@ void read_paint(SettingsReader& r, std::string_view key, Paint& out) {
     out = p;
 }
 
-void read_part(SettingsReader& r, ModelPart& p) {
+void read_part(SettingsReader& r, ModelPiece& p) {
     r.text("name", p.name, 32);
     r.text("shape", p.shape, 16);
     if (!is_mesh_shape(p.shape)) r.fail("shape", "'" + p.shape + "' is not a mesh shape");

@@ -34,7 +34,7 @@ struct Paint {
 // One part of a truck's model: a procedural shape (see MeshRenderer) in one of the model's
 // materials: "cab" and "body" (the paint slots), "dark", "steel", "lamp", or "glass" (hidden
 // while the cab view looks out through it).
-struct ModelPart {
+struct ModelPiece {
     std::string name;
     std::string shape;
     glm::vec3 size_m{0.0f};
@@ -76,7 +76,7 @@ struct TruckSettings {
     glm::vec3 fifth_wheel_m{0.0f};  ///< where a trailer's kingpin sits, in the truck's frame
     Paint cab_paint;
     Paint body_paint;
-    std::vector<ModelPart> model;
+    std::vector<ModelPiece> model;
 };
 
 // Reads the fields of a truck file over `out`: every field when `r` is complete, otherwise only
