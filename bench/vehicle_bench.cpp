@@ -19,6 +19,7 @@
 #include "engine/terrain.hpp"
 #include "vehicle/trailer.hpp"
 #include "vehicle/truck.hpp"
+#include "vehicle/truck_catalog.hpp"
 #include "vehicle/vehicle_components.hpp"
 
 namespace hr {
@@ -30,18 +31,14 @@ std::string v3(float x, float y, float z) {
     return s.str();
 }
 
+// Mass, box and centre of mass come from the trailer's kind in the game's settings.
 std::string trailer(const std::string& name, int kind, const std::string& leader, float x, float z,
                     bool hidden) {
-    const TrailerShape s = trailer_shape(kind);
     return R"({"name": ")" + name + R"(", "hidden": )" + (hidden ? "true" : "false") +
            R"(, "position": )" + v3(x, 0.1f, z) +
-           R"(, "components": [{"type": "RigidBody", "fields": {"mass": 6000, "size": )" +
-           v3(s.collider_size.x, s.collider_size.y, s.collider_size.z) + R"(, "center": )" +
-           v3(0, s.collider_center.y, 0) + R"(, "center_of_mass": )" +
-           v3(0, s.center_of_mass.y, s.center_of_mass.z) +
-           R"(}}, {"type": "Trailer", "fields": {"build_model": false, "kind": )" +
-           std::to_string(kind) + (leader.empty() ? "" : R"(, "leader": ")" + leader + "\"") +
-           "}}]}";
+           R"(, "components": [{"type": "RigidBody"}, {"type": "Trailer", "fields": )" +
+           R"({"build_model": false, "kind": )" + std::to_string(kind) +
+           (leader.empty() ? "" : R"(, "leader": ")" + leader + "\"") + "}}]}";
 }
 
 // Flat ground of 257 x 257 heights (flat so that a long run never drives off a hill).
@@ -49,9 +46,7 @@ std::string scene(int waiting) {
     std::string s = R"({"objects": [
         {"name": "Ground", "components": [{"type": "Terrain", "fields": {"size": 1024,
             "resolution": 257, "max_height": 0, "roads": []}}]},
-        {"name": "Truck", "position": [0, 0.05, 0], "components": [
-            {"type": "RigidBody", "fields": {"mass": 7000, "size": [2.5, 1.3, 7.0],
-                "center": [0, 1.55, 0.2], "center_of_mass": [0, 0.85, 0.3]}},
+        {"name": "Truck", "position": [0, 0.05, 0], "components": [{"type": "RigidBody"},
             {"type": "Truck", "fields": {"build_model": false}}]})";
     s += ", " + trailer("First", 0, "Truck", 0, -11, true);
     s += ", " + trailer("Second", 1, "First", 0, -24, true);
@@ -71,6 +66,7 @@ struct Rig {
     SilentAudio audio;
     BulletPhysics physics;
     Input input;
+    TruckCatalog catalog = TruckCatalog::from_folder(HR_ASSETS_DIR);
     ComponentRegistry registry;
     std::unique_ptr<Engine> engine;
 
@@ -85,6 +81,7 @@ struct Rig {
             EngineServices{store, log, random, device, audio, physics, input}, std::move(lib),
             registry);
         engine->set_deterministic(true);
+        engine->services().put(catalog);
         engine->open("Bench");
         engine->frame(kHeadlessFrameNs);
         engine->active_scene()->find("First")->show();

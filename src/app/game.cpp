@@ -9,6 +9,7 @@
 #include "engine/mesh.hpp"
 #include "engine/terrain.hpp"
 #include "frontend/stand_in_level.hpp"
+#include "vehicle/settings_reader.hpp"
 #include "vehicle/vehicle_components.hpp"
 
 namespace hr {
@@ -49,6 +50,22 @@ std::filesystem::path find_assets(const std::string& given, const std::filesyste
 }
 
 namespace {
+// An assets folder without vehicles (menus only, as some test data) is no error until a scene
+// asks for a truck; one whose vehicle files are wrong is, at once.
+TruckCatalog load_catalog(const std::filesystem::path& assets, Log& log) {
+    std::error_code ec;
+    if (assets.empty() || (!std::filesystem::exists(assets / "trucks", ec) &&
+                           !std::filesystem::exists(assets / "trailers", ec))) {
+        return TruckCatalog::failed("the assets folder has no trucks/ or trailers/");
+    }
+    try {
+        return TruckCatalog::from_folder(assets);
+    } catch (const SettingsError& e) {
+        log.error(e.what());
+        return TruckCatalog::failed(e.what());
+    }
+}
+
 int device_memory(const Options& o) {
     return o.device_memory_mb >= 0 ? o.device_memory_mb : Device::system_memory_mb();
 }
@@ -86,6 +103,8 @@ Game::Game(const Options& options, const std::filesystem::path& program,
     engine_->set_deterministic(options.headless);
     if (!assets_.empty()) config_ = load_game_config(assets_ / "config.json", log_);
     engine_->services().put(config_.links);
+    catalog_ = load_catalog(assets_, log_);
+    engine_->services().put(catalog_);
     ads_ = std::make_unique<TestAdNetwork>(*engine_, log_, config_.ads, device_.memory_mb(),
                                            data_dir_ / kConsentFileName,
                                            consent_script(options.consent));

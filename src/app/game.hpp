@@ -17,6 +17,7 @@
 #include "engine/physics.hpp"
 #include "engine/random.hpp"
 #include "engine/settings_store.hpp"
+#include "vehicle/truck_catalog.hpp"
 
 namespace hr {
 
@@ -50,6 +51,9 @@ class Game {
     // The ad network for the life of the process (also in the engine's services as AdService).
     TestAdNetwork& ad_network() { return *ads_; }
     const GameConfig& config() const { return config_; }
+    // The trucks and trailer kinds read from the assets folder at start (empty, with the reason,
+    // if they could not be read; a scene with a truck then fails to load and says why).
+    const TruckCatalog& catalog() const { return catalog_; }
 
     // Opens --scene, or the first scene of the build list. False if it cannot be loaded.
     bool open_first_scene();
@@ -71,6 +75,7 @@ class Game {
     ComponentRegistry registry_;
     // Declared before the engine so they outlive every scene that may still call them.
     GameConfig config_;
+    TruckCatalog catalog_;
     std::unique_ptr<TestAdNetwork> ads_;
     std::unique_ptr<Engine> engine_;
     Frontend no_window_;

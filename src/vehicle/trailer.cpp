@@ -14,54 +14,32 @@
 #include "engine/scene_object.hpp"
 #include "vehicle/model.hpp"
 #include "vehicle/truck.hpp"
+#include "vehicle/truck_catalog.hpp"
 #include "vehicle/units.hpp"
 
 namespace hr {
 
-namespace {
-constexpr float kTrailerWheelRadius = 0.5f;
-constexpr float kLegRadius = 0.45f;  // the legs' pads stand where the tyres do: the deck is level
-
-std::vector<WheelSetup> trailer_wheels(float length, bool legs) {
-    const float a1 = -length * 0.5f + 1.6f, a2 = a1 + 1.35f;
-    std::vector<WheelSetup> w = {
-        {{1.0f, 1.0f, a1}, kTrailerWheelRadius, false},
-        {{-1.0f, 1.0f, a1}, kTrailerWheelRadius, false},
-        {{1.0f, 1.0f, a2}, kTrailerWheelRadius, false},
-        {{-1.0f, 1.0f, a2}, kTrailerWheelRadius, false},
-    };
-    if (legs) {
-        const float z = length * 0.5f - 2.6f;
-        w.push_back({{0.9f, 1.0f, z}, kLegRadius, false});
-        w.push_back({{-0.9f, 1.0f, z}, kLegRadius, false});
-    }
-    return w;
-}
-constexpr int kRoadWheels = 4;
-}  // namespace
-
-const char* trailer_kind_name(int kind) {
-    static const char* names[] = {"container", "tanker", "flatbed", "box", "car carrier", "log"};
-    return kind >= 0 && kind < kTrailerKinds ? names[kind] : "unknown";
-}
-
-TrailerShape trailer_shape(int kind) {
-    const float length = kind == static_cast<int>(TrailerKind::CarCarrier) ? 14.0f
-                         : kind == static_cast<int>(TrailerKind::Log)      ? 12.0f
-                                                                           : 13.0f;
-    return {length, {2.5f, 1.0f, length}, {0.0f, 1.9f, 0.0f}, {0.0f, 1.25f, -0.5f}};
-}
-
 void Trailer::reflect(Reflect<Trailer>& r) {
     r.field("kind", &Trailer::kind);
     r.field("leader", &Trailer::leader).optional();
-    r.field("brake_force_n", &Trailer::brake_force_n);
-    r.field("hitch_yaw_limit_deg", &Trailer::hitch_yaw_limit_deg);
-    r.field("hitch_pitch_limit_deg", &Trailer::hitch_pitch_limit_deg);
-    r.field("hitch_roll_limit_deg", &Trailer::hitch_roll_limit_deg);
-    r.field("hitch_ease_s", &Trailer::hitch_ease_s);
     r.field("build_model", &Trailer::build_model);
     r.field("paint", &Trailer::paint).optional();
+}
+
+void Trailer::loaded() {
+    if (kind < 0 || kind >= kTrailerKinds) {
+        throw FieldError("field 'kind': " + std::to_string(kind) + " is outside 0 to " +
+                         std::to_string(kTrailerKinds - 1));
+    }
+    const TruckCatalog* catalog = ctx().services.find<TruckCatalog>();
+    if (!catalog) throw FieldError("field 'kind': no trailer settings were loaded");
+    tuning_ = catalog->trailer_kind(kind);
+    if (!tuning_) {
+        throw FieldError(std::string("field 'kind': no settings for the ") +
+                         trailer_kind_name(kind) + " (trailers/" + trailer_kind_file(kind) +
+                         ".json)" + (catalog->error().empty() ? "" : ": " + catalog->error()));
+    }
+    if (RigidBody* rb = body()) apply_chassis(tuning_->chassis(), *rb);
 }
 
 Trailer::Trailer() = default;
@@ -75,11 +53,11 @@ RigidBody* Trailer::body() const {
 }
 
 glm::vec3 Trailer::kingpin() const {
-    return {0.0f, Truck::hitch_point().y, trailer_shape(kind).length_m * 0.5f - 1.0f};
+    return tuning_ ? tuning_->kingpin() : glm::vec3(0.0f);
 }
 
 glm::vec3 Trailer::rear_hitch() const {
-    return {0.0f, Truck::hitch_point().y, -trailer_shape(kind).length_m * 0.5f + 0.3f};
+    return tuning_ ? tuning_->rear_hitch() : glm::vec3(0.0f);
 }
 
 void Trailer::on_shown() {
@@ -102,14 +80,8 @@ void Trailer::ensure_rig() {
     if (rig_) return;
     BulletPhysics* physics = BulletPhysics::of(ctx());
     RigidBody* rb = body();
-    if (!physics || !rb || !physics->bullet_body(*rb)) return;
-    SuspensionTuning tuning;
-    tuning.frequency_hz = 1.8f;
-    // Trailer tyres grip hard sideways: a trailer must track, not drift as on ice.
-    tuning.friction_slip = 1.6f;
-    tuning.roll_influence = 0.08f;
-    rig_ = std::make_unique<WheelRig>(
-        *physics, *rb, trailer_wheels(trailer_shape(kind).length_m, !leader), tuning);
+    if (!tuning_ || !physics || !rb || !physics->bullet_body(*rb)) return;
+    rig_ = std::make_unique<WheelRig>(*physics, *rb, tuning_->wheels(!leader), tuning_->suspension);
     rig_->before_step = [this](float dt) { step(dt); };
     rig_->allow_sleep(!leader);
 }
@@ -120,7 +92,7 @@ void Trailer::ignore_body(const RigidBody& other) {
 }
 
 bool Trailer::try_attach() {
-    if (joint_ || !leader || !leader->shown() || !rig_) return joint_ != nullptr;
+    if (joint_ || !leader || !leader->shown() || !rig_ || !tuning_) return joint_ != nullptr;
     BulletPhysics* physics = BulletPhysics::of(ctx());
     RigidBody* mine = body();
     RigidBody* theirs = leader->get_component<RigidBody>();
@@ -129,7 +101,7 @@ bool Trailer::try_attach() {
     Truck* truck = leader->get_component<Truck>();
     Trailer* lead_trailer = leader->get_component<Trailer>();
     if (truck) {
-        hitch = Truck::hitch_point();
+        hitch = truck->hitch_point();
     } else if (lead_trailer && lead_trailer->truck()) {
         hitch = lead_trailer->rear_hitch();
         truck = lead_trailer->truck();
@@ -153,10 +125,11 @@ bool Trailer::try_attach() {
     const float deg = kPi / 180.0f;
     // Rotation order XYZ: pitch about x, yaw about y (the middle axis, limited within 90 degrees),
     // roll about z.
-    joint_->setAngularLowerLimit(btVector3(-hitch_pitch_limit_deg * deg, -hitch_yaw_limit_deg * deg,
-                                           -hitch_roll_limit_deg * deg));
-    joint_->setAngularUpperLimit(btVector3(hitch_pitch_limit_deg * deg, hitch_yaw_limit_deg * deg,
-                                           hitch_roll_limit_deg * deg));
+    const TrailerSettings& ts = *tuning_;
+    const btVector3 limit(ts.hitch_pitch_limit_deg * deg, ts.hitch_yaw_limit_deg * deg,
+                          ts.hitch_roll_limit_deg * deg);
+    joint_->setAngularLowerLimit(-limit);
+    joint_->setAngularUpperLimit(limit);
     for (int axis = 0; axis < 6; ++axis)
         joint_->setParam(BT_CONSTRAINT_STOP_ERP, 0.1f, axis);
     joint_age_s_ = 0.0f;
@@ -233,7 +206,7 @@ void Trailer::step(float dt) {
     btRaycastVehicle& v = rig_->vehicle();
     if (joint_) {
         joint_age_s_ += dt;
-        const float t = std::min(joint_age_s_ / std::max(hitch_ease_s, 1e-3f), 1.0f);
+        const float t = std::min(joint_age_s_ / std::max(tuning_->hitch_ease_s, 1e-3f), 1.0f);
         const float erp = 0.1f + 0.7f * t;
         for (int axis = 0; axis < 3; ++axis)
             joint_->setParam(BT_CONSTRAINT_STOP_ERP, erp, axis);
@@ -242,20 +215,22 @@ void Trailer::step(float dt) {
     const float demand = truck_ ? truck_->brake_demand() : 1.0f;
     const RigidBody* rb = body();
     const float load = rb ? rb->mass * 9.81f / static_cast<float>(v.getNumWheels()) : 0.0f;
-    const float impulse =
-        (demand * brake_force_n / static_cast<float>(kRoadWheels) + 0.01f * load) * dt;
+    const int road_wheels = tuning_->road_wheels();
+    const float impulse = (demand * tuning_->brake_force_n / static_cast<float>(road_wheels) +
+                           tuning_->rolling_resistance * load) *
+                          dt;
     for (int i = 0; i < v.getNumWheels(); ++i) {
         v.applyEngineForce(0.0f, i);
-        // Landing legs do not roll.
-        v.setBrake(i >= kRoadWheels ? 10.0f * load * dt : impulse, i);
+        // Landing legs do not roll: their pads hold ten times their load.
+        v.setBrake(i >= road_wheels ? 10.0f * load * dt : impulse, i);
     }
 }
 
 void Trailer::build() {
-    if (built_ || !build_model) return;
+    if (built_ || !build_model || !tuning_) return;
     built_ = true;
     SceneObject& o = object();
-    const float L = trailer_shape(kind).length_m;
+    const float L = tuning_->length_m;
     Material& dark = shared_material(o, "vehicle.dark", {0.08f, 0.08f, 0.09f, 1.0f});
     Material& steel = shared_material(o, "vehicle.steel", {0.55f, 0.56f, 0.58f, 1.0f});
     static const glm::vec4 colors[] = {{0.1f, 0.3f, 0.7f, 1.0f},   {0.8f, 0.8f, 0.82f, 1.0f},
@@ -344,13 +319,13 @@ void Trailer::build() {
             break;
         }
     }
-    const std::vector<WheelSetup> wheels = trailer_wheels(L, !leader);
+    const std::vector<WheelSetup> wheels = tuning_->wheels(!leader);
     for (std::size_t i = 0; i < wheels.size(); ++i) {
         const WheelSetup& w = wheels[i];
-        if (static_cast<int>(i) < kRoadWheels) {
+        if (static_cast<int>(i) < tuning_->road_wheels()) {
             wheel_models_.push_back(&add_part(o, "wheel" + std::to_string(i), "wheel",
                                               {w.radius * 2.0f, 0.45f, w.radius * 2.0f},
-                                              w.position - glm::vec3(0.0f, 0.5f, 0.0f), &dark));
+                                              w.position - glm::vec3(0.0f, w.radius, 0.0f), &dark));
         } else {
             // A landing leg: a post with a foot pad, down while the trailer waits.
             add_part(o, "leg" + std::to_string(i), "box", {0.18f, 1.35f, 0.18f},

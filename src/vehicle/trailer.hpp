@@ -2,10 +2,10 @@
 
 #include <glm/vec3.hpp>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "engine/component.hpp"
+#include "vehicle/trailer_settings.hpp"
 #include "vehicle/wheel_rig.hpp"
 
 class btGeneric6DofSpring2Constraint;
@@ -15,41 +15,23 @@ namespace hr {
 class RigidBody;
 class Truck;
 
-// The six kinds of trailer, by trailer index.
-enum class TrailerKind { Container = 0, Tanker = 1, Flatbed = 2, Box = 3, CarCarrier = 4, Log = 5 };
-inline constexpr int kTrailerKinds = 6;
-const char* trailer_kind_name(int kind);
-
-// Measures of a kind, in the trailer object's frame (+Z forward, origin on the ground under the
-// middle). The scene's RigidBody should use collider_size/collider_center/center_of_mass.
-struct TrailerShape {
-    float length_m;
-    glm::vec3 collider_size;
-    glm::vec3 collider_center;
-    glm::vec3 center_of_mass;  ///< kept low so an ordinary turn does not roll the trailer
-};
-TrailerShape trailer_shape(int kind);
-
-// A semi-trailer on its own unpowered wheels (two rear axles). With a `leader` (the truck, or the
-// first trailer of a road train) it hitches itself when shown: it is set exactly behind the
-// leader, kingpin on the fifth wheel, and a joint holds it there that lets it yaw and pitch but
-// barely roll, with a hitch-angle limit so a jackknife stops short of the cab. The joint's error
-// correction is eased in over `hitch_ease_s`, so closing it never yanks the bodies. Without a
-// leader it waits at a pick-up point on its landing legs, parked.
+// A semi-trailer on its own unpowered wheels, made as the settings of its kind say
+// (assets/trailers/KIND.json). With a `leader` (the truck, or the first trailer of a road train)
+// it hitches itself when shown: it is set exactly behind the leader, kingpin on the fifth wheel,
+// and a joint holds it there that lets it yaw and pitch but barely roll, with a hitch-angle limit
+// so a jackknife stops short of the cab. The joint's error correction is eased in, so closing it
+// never yanks the bodies. Without a leader it waits at a pick-up point on its landing legs,
+// parked. Once the scene is loaded it gives its RigidBody its kind's mass, box and centre of mass.
 class Trailer : public Component {
   public:
-    int kind = 0;                    ///< TrailerKind
-    SceneObject* leader = nullptr;   ///< the truck or the first trailer; none: a waiting trailer
-    float brake_force_n = 60000.0f;  ///< all its wheels together at full brake
-    float hitch_yaw_limit_deg = 62.0f;
-    float hitch_pitch_limit_deg = 14.0f;
-    float hitch_roll_limit_deg = 3.0f;
-    float hitch_ease_s = 1.0f;
+    int kind = 0;                   ///< TrailerKind
+    SceneObject* leader = nullptr;  ///< the truck or the first trailer; none: a waiting trailer
     bool build_model = true;
     Material* paint = nullptr;  ///< body colour; a per-kind default otherwise
 
     Trailer();
     static void reflect(Reflect<Trailer>& r);
+    void loaded() override;
     void on_shown() override;
     void on_hidden() override;
     void start() override;
@@ -57,6 +39,8 @@ class Trailer : public Component {
     void late_update() override;
     ~Trailer() override;
 
+    // What this kind is made of; only valid once the scene has loaded it.
+    const TrailerSettings& tuning() const { return *tuning_; }
     // The kingpin, and the hitch at the back where a second trailer couples, in this frame.
     glm::vec3 kingpin() const;
     glm::vec3 rear_hitch() const;
@@ -78,6 +62,7 @@ class Trailer : public Component {
     void step(float dt);
     void build();
 
+    const TrailerSettings* tuning_ = nullptr;
     std::unique_ptr<WheelRig> rig_;
     std::unique_ptr<btGeneric6DofSpring2Constraint> joint_;
     Truck* truck_ = nullptr;

@@ -1,12 +1,13 @@
 #pragma once
 
-#include <array>
 #include <glm/vec3.hpp>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/component.hpp"
 #include "engine/input.hpp"
+#include "vehicle/truck_catalog.hpp"
 #include "vehicle/wheel_rig.hpp"
 
 namespace hr {
@@ -14,46 +15,27 @@ namespace hr {
 class RigidBody;
 class Trailer;
 
-// Engine, gearbox and brakes of the tractor. Torques in N*m, speeds in rpm.
-struct Drivetrain {
-    // Torque curve: full-throttle torque at these engine speeds, linear in between.
-    std::array<float, 6> curve_rpm{600.0f, 1000.0f, 1300.0f, 1700.0f, 2100.0f, 2400.0f};
-    std::array<float, 6> curve_nm{700.0f, 1400.0f, 1600.0f, 1550.0f, 1200.0f, 600.0f};
-    float idle_rpm = 600.0f;
-    float launch_rpm = 1200.0f;  ///< the clutch slips in first and reverse up to this speed
-    float upshift_rpm = 1900.0f;
-    float downshift_rpm = 1050.0f;
-    std::array<float, 6> gear_ratios{6.2f, 4.1f, 2.8f, 1.9f, 1.35f, 1.0f};
-    float reverse_ratio = 6.0f;
-    float final_drive = 3.2f;
-    float efficiency = 0.85f;
-    float shift_time_s = 0.25f;  ///< no drive while a gear changes
-};
-
-// The player's truck: a three-axle tractor on raycast wheels (steered front axle, two driven rear
-// axles), on the RigidBody of its object. It reads the frame's driving input (Input::drive) each
-// frame and applies it each physics step: engine through an
-// automatic gearbox, brakes, steering. Holding the brake at a standstill engages reverse, in which
-// the brake pedal drives backwards and the gas pedal brakes; gas at a standstill goes forward
-// again. Below `hold_kmh` with no pedal that drives, a parking hold keeps the rig (trailers too)
+// The player's truck: a tractor on raycast wheels, on the RigidBody of its object, made as its
+// settings say (assets/trucks/NAME.json: wheels, chassis, engine, gearbox, suspension, brakes,
+// steering, model and paint). It reads the frame's driving input (Input::drive) each frame and
+// applies it each physics step: engine through an automatic gearbox, brakes, steering. Holding
+// the brake at a standstill engages reverse, in which the brake pedal drives backwards and the
+// gas pedal brakes; gas at a standstill goes forward again. Below the settings' hold speed with
+// no pedal that drives, a parking hold keeps the rig (trailers too)
 // from creeping. The object's +Z is forward and its origin is on the ground.
 //
-// Without Bullet (the engine's overlap physics) the truck only keeps its model and state.
+// Once the scene is loaded the truck finds its settings in the TruckCatalog of the context's
+// services and gives its RigidBody the chassis's mass, box and centre of mass, so a scene need
+// not repeat them. Without Bullet (the engine's overlap physics) it only keeps its model and state.
 class Truck : public Component {
   public:
-    float max_steer_deg = 32.0f;     ///< front wheels at full lock, at walking pace
-    float steer_rate_deg_s = 70.0f;  ///< how fast the front wheels turn
-    float max_speed_kmh = 90.0f;     ///< governor
-    float max_reverse_kmh = 12.0f;
-    float brake_force_n = 45000.0f;     ///< all truck wheels together at full brake
-    float hold_kmh = 2.0f;              ///< parking hold below this speed
-    float reverse_after_s = 0.4f;       ///< brake held at a standstill this long engages reverse
-    float rolling_resistance = 0.012f;  ///< of the wheel load
+    std::string settings = truck_settings_name(0);  ///< which truck: assets/trucks/NAME.json
     bool build_model = true;
-    Material* cab_material = nullptr;   ///< painted: the cab
-    Material* body_material = nullptr;  ///< painted: chassis and tanks
+    Material* cab_material = nullptr;   ///< painted: the cab; the settings' cab paint otherwise
+    Material* body_material = nullptr;  ///< painted: chassis and tanks; likewise
 
     static void reflect(Reflect<Truck>& r);
+    void loaded() override;
     void start() override;
     void update() override;
     void late_update() override;
@@ -77,8 +59,10 @@ class Truck : public Component {
     // The cab view sees out through the windscreen: its glass goes while the view is inside.
     void set_inside_view(bool inside);
 
+    // What this truck is made of; only valid once the scene has loaded it.
+    const TruckSettings& tuning() const { return *tuning_; }
     // The fifth wheel, in the truck object's frame.
-    static glm::vec3 hitch_point() { return {0.0f, 1.35f, -1.9f}; }
+    glm::vec3 hitch_point() const { return tuning_ ? tuning_->fifth_wheel_m : glm::vec3(0.0f); }
     RigidBody* body() const;
     WheelRig* rig() const { return rig_.get(); }
     // Trailers hitched behind (first, then second) join the rig's rays and parking hold.
@@ -90,9 +74,12 @@ class Truck : public Component {
     void ensure_rig();
     void step(float dt);
     void build();
-    float engine_torque(float rpm) const;
+    Material* paint_material(Material* given, const char* slot, const Paint& paint);
+    float drive_force_n(float drive, float speed_ms, float dt);
+    void apply_wheels(float wheel_force_n, float dt);
+    void apply_steering(float speed_ms, float dt);
 
-    Drivetrain drivetrain_;
+    const TruckSettings* tuning_ = nullptr;
     std::unique_ptr<WheelRig> rig_;
     std::vector<Trailer*> train_;
     std::vector<SceneObject*> wheel_models_;

@@ -18,6 +18,7 @@ struct WheelSetup {
     glm::vec3 position{0.0f};  ///< top of the suspension travel, m
     float radius = 0.5f;       ///< m
     bool steered = false;
+    bool driven = false;  ///< the engine turns it (the rig itself only rolls it)
 };
 
 // Suspension and tyre tuning, shared by the wheels of one rig. Springs are given as a frequency

@@ -3,7 +3,10 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
+#include <glm/geometric.hpp>
+#include <glm/vec3.hpp>
 #include <sstream>
 
 #include "app/game.hpp"
@@ -79,6 +82,87 @@ TEST(ProvingGroundConsole, DriveMovesTheTruckAndBadArgumentsAreRefused) {
     for (const json& l : lines)
         EXPECT_TRUE(l.contains("error")) << l.dump();
     EXPECT_EQ(r.game->input().drive.throttle, 1.0f) << "a refused command changes nothing";
+}
+
+// The proving ground's road runs along x = 0 from z = -40 m to z = 148 m, where the climb begins.
+constexpr double kRoadEndZ = 148.0;
+
+struct Sample {
+    double speed_kmh;
+    glm::dvec3 position;
+};
+
+// One frame through the console, then the truck's speed and position from its state line.
+Sample step(ProvingGroundRun& r) {
+    const auto lines = r.run("frames 1\nstate\n");
+    const json& t = lines.at(0).at("truck");
+    const json& p = t.at("position");
+    return {t.at("speed_kmh").get<double>(),
+            {p[0].get<double>(), p[1].get<double>(), p[2].get<double>()}};
+}
+
+// Frames until `done` holds or `limit_s` passes; how many frames that took.
+template <class F>
+int frames_until(ProvingGroundRun& r, double limit_s, F done) {
+    const int limit = static_cast<int>(limit_s * 60.0);
+    for (int f = 1; f <= limit; ++f) {
+        if (done(step(r))) return f;
+    }
+    return limit + 1;
+}
+
+// What a heavy truck does on level asphalt: neither a sports car nor a wall when it brakes.
+TEST(ProvingGroundConsole, LoneTractorPullsAwayToFortyKmhInFourToEightSeconds) {
+    ProvingGroundRun r;
+    r.run("frames 29\n");  // settle on the springs
+    const Sample rest = step(r);
+    r.run("drive 1 0 0\n");
+    Sample at{};
+    const int frames = frames_until(r, 20.0, [&](const Sample& s) {
+        at = s;
+        return s.speed_kmh >= 40.0;
+    });
+    const double seconds = frames / 60.0;
+    EXPECT_GE(seconds, 4.0);
+    EXPECT_LE(seconds, 8.0);
+    EXPECT_LT(std::abs(at.position.x), 2.0) << "it stayed on the road";
+    EXPECT_LT(at.position.z, kRoadEndZ);
+    RecordProperty("tractor_seconds_0_to_40_kmh", std::to_string(seconds));
+    RecordProperty("tractor_metres_0_to_40_kmh",
+                   std::to_string(glm::length(at.position - rest.position)));
+}
+
+TEST(ProvingGroundConsole, RoadTrainStopsFromFiftyKmhInFifteenToThirtyMetres) {
+    ProvingGroundRun r;
+    r.run("hitch 0 2\nframes 90\n");  // the hitches ease in over a second
+    r.run("drive 1 0 0\n");
+    Sample start{};
+    const int pull_frames = frames_until(r, 60.0, [&](const Sample& s) {
+        start = s;
+        return s.speed_kmh >= 50.0 || s.position.z > kRoadEndZ;
+    });
+    ASSERT_GE(start.speed_kmh, 50.0) << "the train reached 50 km/h on the road";
+    r.run("drive 0 0 1\n");
+    Sample stop{};
+    const int stop_frames = frames_until(r, 20.0, [&](const Sample& s) {
+        stop = s;
+        return std::abs(s.speed_kmh) < 0.5;
+    });
+    const double metres = glm::length(stop.position - start.position);
+    EXPECT_GE(metres, 15.0);
+    EXPECT_LE(metres, 30.0);
+    EXPECT_LT(std::abs(stop.position.x), 2.0) << "it stopped straight, on the road";
+    EXPECT_LT(stop.position.z, kRoadEndZ);
+    const json state = r.run("state\n").at(0);
+    EXPECT_EQ(state["truck"]["trailers"], 2) << "both trailers stayed hitched";
+    EXPECT_LT(state["truck"]["hitch_gap_m"].get<double>(), 0.05);
+    RecordProperty("train_seconds_0_to_50_kmh", std::to_string(pull_frames / 60.0));
+    RecordProperty("train_brake_start_z_m", std::to_string(start.position.z));
+    RecordProperty("train_brake_start_kmh", std::to_string(start.speed_kmh));
+    RecordProperty("train_stop_from_50_kmh_m", std::to_string(metres));
+    RecordProperty("train_stop_seconds", std::to_string(stop_frames / 60.0));
+    RecordProperty("train_mean_deceleration_ms2",
+                   std::to_string(start.speed_kmh / 3.6 / (stop_frames / 60.0)));
 }
 
 }  // namespace

@@ -4,21 +4,22 @@
 #include <sstream>
 
 #include "support/test_world.hpp"
-#include "vehicle/trailer.hpp"
 #include "vehicle/vehicle_components.hpp"
 
 namespace hr::test {
 
-DriveWorld::DriveWorld(const std::string& objects_json) {
+DriveWorld::DriveWorld(const std::string& objects_json, const std::string& resources_json) {
     register_test_components(registry);
     register_vehicle_components(registry);
     SceneLibrary lib;
-    lib.add_text("Drive", "{\"objects\": [" + objects_json + "]}");
+    lib.add_text("Drive", "{" + (resources_json.empty() ? "" : resources_json + ", ") +
+                              "\"objects\": [" + objects_json + "]}");
     lib.set_build_list({"Drive"});
     engine =
         std::make_unique<Engine>(EngineServices{store, log, random, device, audio, physics, input},
                                  std::move(lib), registry);
     engine->set_deterministic(true);
+    engine->services().put(catalog);
     Journal::clear();
     Journal::clock = &engine->clock();
     if (!engine->open("Drive")) throw std::runtime_error(engine->last_load_error());
@@ -67,22 +68,17 @@ std::string ramp_json(float grade) {
 std::string truck_json(float x, float y, float z, float pitch_deg, const std::string& extra) {
     return R"({"name": "Truck", "position": )" + vec(x, y, z) + R"(, "rotation": )" +
            vec(pitch_deg, 0, 0) + R"(, "components": [
-        {"type": "RigidBody", "fields": {"mass": 7000, "size": [2.5, 1.3, 7.0],
-            "center": [0, 1.55, 0.2], "center_of_mass": [0, 0.85, 0.3]}},
+        {"type": "RigidBody"},
         {"type": "Truck", "fields": {"build_model": false}})" +
            (extra.empty() ? "" : ", " + extra) + "]}";
 }
 
 std::string trailer_json(const std::string& name, int kind, const std::string& leader, float z,
                          bool hidden, float y, float pitch_deg) {
-    const TrailerShape shape = trailer_shape(kind);
-    const auto v = [](const glm::vec3& p) { return vec(p.x, p.y, p.z); };
     return R"({"name": ")" + name + R"(", "hidden": )" + (hidden ? "true" : "false") +
            R"(, "position": )" + vec(0, y, z) + R"(, "rotation": )" + vec(pitch_deg, 0, 0) +
            R"(, "components": [
-        {"type": "RigidBody", "fields": {"mass": 6000, "size": )" +
-           v(shape.collider_size) + R"(, "center": )" + v(shape.collider_center) +
-           R"(, "center_of_mass": )" + v(shape.center_of_mass) + R"(}},
+        {"type": "RigidBody"},
         {"type": "Trailer", "fields": {"kind": )" +
            std::to_string(kind) + R"(, "build_model": false)" +
            (leader.empty() ? "" : R"(, "leader": ")" + leader + "\"") + "}}]}";

@@ -15,6 +15,7 @@
 #include "engine/scene.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/settings_store.hpp"
+#include "vehicle/truck_catalog.hpp"
 
 namespace hr::test {
 
@@ -28,10 +29,13 @@ struct DriveWorld {
     SilentAudio audio;
     BulletPhysics physics;
     Input input;
+    // The game's own trucks and trailers, from the repository's assets folder.
+    TruckCatalog catalog = TruckCatalog::from_folder(HR_ASSETS_DIR);
     ComponentRegistry registry;
     std::unique_ptr<Engine> engine;
 
-    explicit DriveWorld(const std::string& objects_json);
+    // `resources_json`: scene entries before the objects, e.g. "\"materials\": {...}".
+    explicit DriveWorld(const std::string& objects_json, const std::string& resources_json = "");
     Scene& scene() { return *engine->active_scene(); }
     SceneObject& object(const std::string& name);
     template <class T>

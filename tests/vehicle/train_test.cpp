@@ -155,7 +155,7 @@ TEST(Hitch, ReversingWithFullLockStopsAtTheHitchAngleLimit) {
         widest = std::max(widest, std::abs(t.hitch_angle_deg()));
     }
     EXPECT_GT(widest, 30.0f) << "it did jackknife";
-    EXPECT_LT(widest, t.hitch_yaw_limit_deg + 4.0f) << "but only as far as the limit";
+    EXPECT_LT(widest, t.tuning().hitch_yaw_limit_deg + 4.0f) << "but only as far as the limit";
     EXPECT_TRUE(t.hitched());
 }
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "engine/mesh.hpp"
 #include "engine/physics.hpp"
 #include "vehicle/drive_world.hpp"
 #include "vehicle/truck.hpp"
@@ -60,7 +61,7 @@ TEST_F(FlatTruck, ParkingHoldKeepsItStillAndHeldBrakeEngagesReverseThenGasGoesFo
     EXPECT_EQ(truck.gear(), -1);
     EXPECT_LT(body.world_position().z, parked.z - 1.0f) << "the brake pedal now backs it up";
     EXPECT_LT(truck.speed_kmh(), 0.0f);
-    EXPECT_GE(truck.speed_kmh(), -truck.max_reverse_kmh - 1.0f);
+    EXPECT_GE(truck.speed_kmh(), -truck.tuning().speed.max_reverse_kmh - 1.0f);
 
     w.input.keys = {.throttle = 1.0f};  // gas: brakes to a stop, then forward again
     w.seconds(4.0);
@@ -108,6 +109,62 @@ TEST_F(FlatTruck, KinematicTruckIgnoresImpulsesAndMovesAgainWhenReleased) {
     rb.add_impulse({0.0f, 0.0f, 7000.0f * 3.0f});  // 3 m/s
     w.seconds(0.5);
     EXPECT_GT(body.world_position().z, before.z + 0.5f);
+}
+
+// What a scene load makes of the settings a truck or trailer names.
+std::string load_error(const std::string& objects) {
+    try {
+        DriveWorld w{objects};
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return {};
+}
+
+TEST(TruckSettingsInAScene, AnUnknownTruckOrTrailerKindFailsTheLoadNamingWhere) {
+    EXPECT_EQ(load_error(R"({"name": "Rig", "components": [{"type": "RigidBody"},
+                  {"type": "Truck", "fields": {"settings": "truck9"}}]})"),
+              "scene 'Drive', object 'Rig', component 'Truck': field 'settings': no truck "
+              "'truck9' (trucks/truck9.json)");
+    EXPECT_EQ(load_error(R"({"name": "Box", "components": [{"type": "RigidBody"},
+                  {"type": "Trailer", "fields": {"kind": 6}}]})"),
+              "scene 'Drive', object 'Box', component 'Trailer': field 'kind': 6 is outside 0 to "
+              "5");
+}
+
+TEST(TruckSettingsInAScene, BodiesComeFromTheSettingsAndEachTruckWearsItsPaint) {
+    DriveWorld w{R"({"name": "Red", "components": [{"type": "RigidBody"},
+                     {"type": "Truck", "fields": {"settings": "truck0"}}]},
+                 {"name": "Blue", "position": [10, 0, 0], "components": [{"type": "RigidBody"},
+                     {"type": "Truck", "fields": {"settings": "truck1"}}]},
+                 {"name": "Own", "position": [20, 0, 0], "components": [{"type": "RigidBody"},
+                     {"type": "Truck", "fields": {"settings": "truck1",
+                         "cab_material": "Chrome"}}]},
+                 {"name": "Log", "position": [-10, 0.1, 0], "components": [{"type": "RigidBody"},
+                     {"type": "Trailer", "fields": {"kind": 5}}]})",
+                 R"("materials": {"Chrome": {"color": [0.9, 0.9, 0.9]}})"};
+    // The scene file gives the bodies nothing: mass and box are the settings'.
+    const TruckSettings& truck0 = *w.catalog.truck("truck0");
+    const RigidBody& red = w.component<RigidBody>("Red");
+    EXPECT_EQ(red.mass, truck0.chassis.mass_kg);
+    EXPECT_EQ(red.size, truck0.chassis.collider_size_m);
+    EXPECT_EQ(red.center_of_mass, truck0.chassis.center_of_mass_m);
+    const RigidBody& log = w.component<RigidBody>("Log");
+    EXPECT_EQ(log.mass, w.catalog.trailer("log")->mass_kg);
+    EXPECT_EQ(log.size.z, 12.0f) << "as long as a log trailer";
+
+    w.frames(1);  // models are built when the trucks start
+    auto cab_of = [&](const std::string& truck) {
+        return w.component<MeshRenderer>(truck + ".cab").material;
+    };
+    ASSERT_NE(cab_of("Red"), nullptr);
+    ASSERT_NE(cab_of("Red")->main_texture, nullptr);
+    EXPECT_EQ(cab_of("Red")->main_texture->recipe, truck0.cab_paint.recipe);
+    EXPECT_EQ(cab_of("Blue")->main_texture->recipe, w.catalog.truck("truck1")->cab_paint.recipe);
+    EXPECT_EQ(cab_of("Own")->name, "Chrome") << "a scene's own material wins";
+    EXPECT_EQ(w.component<MeshRenderer>("Blue.bumper").material->color,
+              w.catalog.truck("truck1")->body_paint.color)
+        << "a plain colour paints without a texture";
 }
 
 TEST(TruckDeterminism, TheSameDriveTwiceEndsInTheSamePlace) {
