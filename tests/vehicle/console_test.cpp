@@ -11,6 +11,9 @@
 
 #include "app/game.hpp"
 #include "app/game_console.hpp"
+#include "engine/scene.hpp"
+#include "engine/scene_object.hpp"
+#include "vehicle/truck.hpp"
 
 namespace hr::test {
 namespace {
@@ -92,13 +95,15 @@ struct Sample {
     glm::dvec3 position;
 };
 
-// One frame through the console, then the truck's speed and position from its state line.
+// One frame through the console, then the truck's speed and position, read off the truck itself
+// (a whole state line a frame would cost most of the test's time).
 Sample step(ProvingGroundRun& r) {
-    const auto lines = r.run("frames 1\nstate\n");
-    const json& t = lines.at(0).at("truck");
-    const json& p = t.at("position");
-    return {t.at("speed_kmh").get<double>(),
-            {p[0].get<double>(), p[1].get<double>(), p[2].get<double>()}};
+    r.console->execute("frames 1");
+    const SceneObject* o = r.game->engine().active_scene()->find("Truck");
+    const Truck* truck = o ? o->get_component<Truck>() : nullptr;
+    if (!truck) throw std::runtime_error("the proving ground has no truck");
+    const glm::vec3 p = o->world_position();
+    return {truck->speed_kmh(), {p.x, p.y, p.z}};
 }
 
 // Frames until `done` holds or `limit_s` passes; how many frames that took.
