@@ -51,14 +51,12 @@ std::optional<std::string> SceneLibrary::text(std::string_view name) const {
     return ss.str();
 }
 
-Engine::Engine(EngineServices services, SceneLibrary library, const ComponentRegistry& registry,
-               PartRegistry parts)
+Engine::Engine(EngineServices services, SceneLibrary library, const ComponentRegistry& registry)
     : svc_(services),
       ctx_{clock_,         services.store,   services.log, services.random, services.device,
            services.audio, services.physics, *this,        services_},
       library_(std::move(library)),
-      registry_(&registry),
-      parts_(std::move(parts)) {
+      registry_(&registry) {
     overlay_ = std::make_unique<Scene>("Overlay", -1, ctx_);
     overlay_->activate();
 }
@@ -77,7 +75,7 @@ std::unique_ptr<Scene> Engine::make_scene(const std::string& name, const json* p
         doc = parse_scene_text(name, *text);
         parsed = &doc;
     }
-    return build_scene(name, library_.build_index_of(name), *parsed, ctx_, *registry_, parts_);
+    return build_scene(name, library_.build_index_of(name), *parsed, ctx_, *registry_);
 }
 
 bool Engine::replace_with(const std::string& name, const json* parsed) {

@@ -82,8 +82,7 @@ struct EngineServices {
 // the active scene in each step and survives scene loads.
 class Engine final : public SceneManager {
   public:
-    Engine(EngineServices services, SceneLibrary library, const ComponentRegistry& registry,
-           PartRegistry parts = {});
+    Engine(EngineServices services, SceneLibrary library, const ComponentRegistry& registry);
     ~Engine() override;
 
     // Headless runs wait for background loads at the end of the frame that asked for them, so
@@ -105,7 +104,6 @@ class Engine final : public SceneManager {
     Clock& clock() { return clock_; }
     ServiceSet& services() { return services_; }
     const SceneLibrary& library() const { return library_; }
-    PartRegistry& parts() { return parts_; }
     // Presses the shown button bound to `handler`: overlay first (it is drawn on top), then the
     // active scene. False if no such button is shown.
     bool press(std::string_view handler);
@@ -137,7 +135,6 @@ class Engine final : public SceneManager {
     Context ctx_;
     SceneLibrary library_;
     const ComponentRegistry* registry_;
-    PartRegistry parts_;
     std::unique_ptr<Scene> overlay_;
     std::unique_ptr<Scene> active_;
     std::optional<Request> pending_;

@@ -9,15 +9,6 @@ namespace hr {
 
 using nlohmann::json;
 
-const PartRegistry::Validator* PartRegistry::object_part(std::string_view name) const {
-    auto it = object_parts_.find(name);
-    return it == object_parts_.end() ? nullptr : &it->second;
-}
-const PartRegistry::Validator* PartRegistry::scene_part(std::string_view name) const {
-    auto it = scene_parts_.find(name);
-    return it == scene_parts_.end() ? nullptr : &it->second;
-}
-
 json parse_scene_text(std::string_view scene_name, std::string_view text) {
     try {
         return json::parse(text);
@@ -118,8 +109,7 @@ struct PendingButton {
 
 class Builder final : public NameResolver {
   public:
-    Builder(Scene& scene, const ComponentRegistry& registry, const PartRegistry& parts)
-        : scene_(scene), registry_(registry), parts_(parts) {}
+    Builder(Scene& scene, const ComponentRegistry& registry) : scene_(scene), registry_(registry) {}
 
     void build(const json& doc) {
         Where w{scene_.name(), {}};
@@ -129,10 +119,8 @@ class Builder final : public NameResolver {
                 key == "name") {
                 continue;
             }
-            const auto* v = parts_.scene_part(key);
-            if (!v) w.fail("unknown scene entry '" + key + "'");
-            check_part(*v, value, w, key);
-            scene_.set_part(key, value);
+            (void)value;
+            w.fail("unknown scene entry '" + key + "'");
         }
         if (doc.contains("name") && doc["name"] != scene_.name()) {
             w.fail("the file says it is scene '" + doc["name"].dump() + "'");
@@ -157,16 +145,6 @@ class Builder final : public NameResolver {
     SoundClip* sound(std::string_view name) override { return scene_.find_sound(name); }
 
   private:
-    void check_part(const PartRegistry::Validator& v, const json& value, const Where& w,
-                    const std::string& key) {
-        if (!v) return;
-        try {
-            v(value);
-        } catch (const std::exception& e) {
-            w.fail("field '" + key + "': " + e.what());
-        }
-    }
-
     void read_resources(const json& doc, const Where& w) {
         auto section = [&](const char* key) -> const json* {
             if (!doc.contains(key)) return nullptr;
@@ -244,10 +222,7 @@ class Builder final : public NameResolver {
                 if (!value.is_array()) w.fail("field 'children' must be a list");
                 // Read after this object's own entries; see below.
             } else {
-                const auto* v = parts_.object_part(key);
-                if (!v) w.fail("unknown field '" + key + "'");
-                check_part(*v, value, w, key);
-                obj.set_part(key, value);
+                w.fail("unknown field '" + key + "'");
             }
         }
         if (o.contains("children")) {
@@ -383,7 +358,6 @@ class Builder final : public NameResolver {
 
     Scene& scene_;
     const ComponentRegistry& registry_;
-    const PartRegistry& parts_;
     std::vector<PendingComponent> pending_components_;
     std::vector<PendingButton> pending_buttons_;
 };
@@ -391,10 +365,10 @@ class Builder final : public NameResolver {
 }  // namespace
 
 std::unique_ptr<Scene> build_scene(std::string name, int build_index, const json& doc, Context& ctx,
-                                   const ComponentRegistry& registry, const PartRegistry& parts) {
+                                   const ComponentRegistry& registry) {
     auto scene = std::make_unique<Scene>(std::move(name), build_index, ctx);
     try {
-        Builder(*scene, registry, parts).build(doc);
+        Builder(*scene, registry).build(doc);
     } catch (const SceneLoadError&) {
         throw;
     } catch (const std::exception& e) {

@@ -157,23 +157,5 @@ TEST(SceneFile, NotJsonIsReportedWithTheSceneName) {
     EXPECT_NE(w.engine->last_load_error().find("scene 'Bad': not valid JSON"), std::string::npos);
 }
 
-TEST(SceneFile, RegisteredPartsAreKeptAndCheckedUnregisteredOnesRejected) {
-    TestWorld w({{"P", R"({"terrain": {"seed": 3},
-        "objects": [{"name": "Box", "mesh": {"kind": "box", "size": [1, 2, 3]}}]})"},
-                 {"Q", R"({"objects": [{"name": "Box", "mesh": {"kind": "blob"}}]})"}});
-    w.engine->parts().add_scene_part("terrain");
-    w.engine->parts().add_object_part("mesh", [](const nlohmann::json& j) {
-        if (j.value("kind", "") != "box") throw std::runtime_error("unknown mesh kind");
-    });
-    ASSERT_TRUE(w.engine->open("P")) << w.engine->last_load_error();
-    ASSERT_NE(w.scene().find("Box")->part("mesh"), nullptr);
-    EXPECT_EQ((*w.scene().find("Box")->part("mesh"))["size"][2], 3);
-    EXPECT_EQ((*w.scene().part("terrain"))["seed"], 3);
-    EXPECT_FALSE(w.engine->open("Q"));
-    EXPECT_NE(w.engine->last_load_error().find("object 'Box', field 'mesh': unknown mesh kind"),
-              std::string::npos)
-        << w.engine->last_load_error();
-}
-
 }  // namespace
 }  // namespace hr::test
