@@ -1,6 +1,7 @@
 #include "vehicle/drive_world.hpp"
 
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 
 #include "support/test_world.hpp"
@@ -12,7 +13,8 @@ namespace hr::test {
 DriveWorld::DriveWorld(const std::string& objects_json) {
     register_test_components(registry);
     register_vehicle_components(registry);
-    SceneLibrary lib;
+    // The game's own prefabs: the rig the tests drive is the one the scenes place.
+    SceneLibrary lib = SceneLibrary::from_folder(std::filesystem::path(HR_ASSETS_DIR) / "scenes");
     lib.add_text("Drive", "{\"objects\": [" + objects_json + "]}");
     lib.set_build_list({"Drive"});
     engine = std::make_unique<Engine>(EngineServices{store, log, random, device, audio, physics},
@@ -65,60 +67,24 @@ std::string ramp_json(float grade) {
 }
 
 std::string truck_json(float x, float y, float z, float pitch_deg, const std::string& extra) {
-    return R"({"name": "Truck", "position": )" + vec(x, y, z) + R"(, "rotation": )" +
-           vec(pitch_deg, 0, 0) + R"(, "components": [
-        {"type": "RigidBody", "fields": {"mass": 7000, "size": [2.5, 1.3, 7.0],
-            "center": [0, 1.55, 0.2], "center_of_mass": [0, 0.85, 0.3]}},
-        {"type": "Truck", "fields": {"build_model": false}})" +
-           (extra.empty() ? "" : ", " + extra) + "]}";
+    return R"({"name": "Truck", "prefab": "truck", "position": )" + vec(x, y, z) +
+           R"(, "rotation": )" + vec(pitch_deg, 0, 0) + R"(, "set": {"Truck.build_model": false})" +
+           (extra.empty() ? "" : R"(, "components": [)" + extra + "]") + "}";
 }
 
 std::string trailer_json(const std::string& name, int kind, const std::string& leader, float z,
                          bool hidden, float y, float pitch_deg) {
-    const TrailerShape shape = trailer_shape(kind);
-    const auto v = [](const glm::vec3& p) { return vec(p.x, p.y, p.z); };
-    return R"({"name": ")" + name + R"(", "hidden": )" + (hidden ? "true" : "false") +
-           R"(, "position": )" + vec(0, y, z) + R"(, "rotation": )" + vec(pitch_deg, 0, 0) +
-           R"(, "components": [
-        {"type": "RigidBody", "fields": {"mass": 6000, "size": )" +
-           v(shape.collider_size) + R"(, "center": )" + v(shape.collider_center) +
-           R"(, "center_of_mass": )" + v(shape.center_of_mass) + R"(}},
-        {"type": "Trailer", "fields": {"kind": )" +
-           std::to_string(kind) + R"(, "build_model": false)" +
-           (leader.empty() ? "" : R"(, "leader": ")" + leader + "\"") + "}}]}";
+    // The body's length follows the kind; the prefab's is that of the 13 m kinds.
+    const glm::vec3 size = trailer_shape(kind).collider_size;
+    return R"({"name": ")" + name + R"(", "prefab": "trailer", "hidden": )" +
+           (hidden ? "true" : "false") + R"(, "position": )" + vec(0, y, z) + R"(, "rotation": )" +
+           vec(pitch_deg, 0, 0) + R"(, "set": {"Trailer.kind": )" + std::to_string(kind) +
+           R"(, "Trailer.build_model": false, "RigidBody.size": )" + vec(size.x, size.y, size.z) +
+           (leader.empty() ? "" : R"(, "Trailer.leader": ")" + leader + "\"") + "}}";
 }
 
-}  // namespace hr::test
-
-namespace hr::test {
 std::string touch_controls_json() {
-    return R"({"name": "Controls", "ui": {"type": "panel", "anchor": "stretch", "color": [0, 0, 0, 0]},
-      "components": [{"type": "VehicleControls", "fields": {"scheme": 0,
-        "wheel_set": "WheelSet", "buttons_set": "ButtonsSet", "tilt_set": "TiltSet",
-        "joystick_set": "JoystickSet", "wheel": "Wheel", "left": "LeftBtn", "right": "RightBtn",
-        "tilt": "TiltHint", "joystick": "Stick", "gas": "Gas", "brake": "Brake"}}],
-      "children": [
-        {"name": "WheelSet", "ui": {"type": "panel", "anchor": "stretch", "color": [0, 0, 0, 0]},
-         "children": [{"name": "Wheel", "ui": {"type": "image", "anchor": "bottom_left",
-           "pos": [60, -60], "size": [380, 380], "image": "steering_wheel"},
-           "components": [{"type": "SteeringWheel"}]}]},
-        {"name": "ButtonsSet", "ui": {"type": "panel", "anchor": "stretch", "color": [0, 0, 0, 0]},
-         "children": [
-           {"name": "LeftBtn", "ui": {"type": "image", "anchor": "bottom_left", "pos": [60, -80],
-             "size": [220, 220], "image": "arrow_left"}, "components": [{"type": "PedalButton"}]},
-           {"name": "RightBtn", "ui": {"type": "image", "anchor": "bottom_left", "pos": [320, -80],
-             "size": [220, 220], "image": "arrow_right"}, "components": [{"type": "PedalButton"}]}]},
-        {"name": "TiltSet", "ui": {"type": "panel", "anchor": "stretch", "color": [0, 0, 0, 0]},
-         "children": [{"name": "TiltHint", "ui": {"type": "image", "anchor": "bottom_left",
-           "pos": [60, -80], "size": [320, 180], "image": "tilt"},
-           "components": [{"type": "TiltSteer"}]}]},
-        {"name": "JoystickSet", "ui": {"type": "panel", "anchor": "stretch", "color": [0, 0, 0, 0]},
-         "children": [{"name": "Stick", "ui": {"type": "image", "anchor": "bottom_left",
-           "pos": [60, -60], "size": [360, 360], "image": "joystick"},
-           "components": [{"type": "Joystick"}]}]},
-        {"name": "Gas", "ui": {"type": "image", "anchor": "bottom_right", "pos": [-60, -60],
-          "size": [200, 320], "image": "pedal_gas"}, "components": [{"type": "PedalButton"}]},
-        {"name": "Brake", "ui": {"type": "image", "anchor": "bottom_right", "pos": [-300, -60],
-          "size": [220, 220], "image": "pedal_brake"}, "components": [{"type": "PedalButton"}]}]})";
+    return R"({"name": "Controls", "prefab": "touch_controls"})";
 }
+
 }  // namespace hr::test
