@@ -227,7 +227,7 @@ TEST(MainMenu, AddressesThatAreNotWebPagesAreNeverHandedToTheSystem) {
     std::ifstream in(std::string(HR_ASSETS_DIR) + "/scenes/MainMenu.json");
     std::stringstream text;
     text << in.rdbuf();
-    TestWorld w{{"MainMenu", text.str()}};
+    TestWorld w(with_game_prefabs({{"MainMenu", text.str()}}));
     register_components(w.registry);
     MenuLinks links{"file:///etc/passwd", "javascript:alert(1)"};
     w.engine->services().put(links);

@@ -151,10 +151,10 @@ TEST(StartUp, WithoutAnAdServiceTheGateAndTheSplashStillGoOn) {
         ss << in.rdbuf();
         return ss.str();
     };
-    TestWorld w{{"ConsentGate", text("ConsentGate")},
-                {"Splash", text("Splash")},
-                {"MainMenu", text("MainMenu")},
-                {"GamePlay", text("GamePlay")}};
+    TestWorld w(with_game_prefabs({{"ConsentGate", text("ConsentGate")},
+                                   {"Splash", text("Splash")},
+                                   {"MainMenu", text("MainMenu")},
+                                   {"GamePlay", text("GamePlay")}}));
     register_ads_components(w.registry);
     register_frontend_components(w.registry);
     ASSERT_TRUE(w.engine->open("ConsentGate"));
