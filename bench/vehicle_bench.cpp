@@ -2,6 +2,7 @@
 // and driving a circle; and how the step grows with more rigs (waiting trailers) in the world.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -30,29 +31,25 @@ std::string v3(float x, float y, float z) {
     return s.str();
 }
 
+// The game's trailer prefab; the body's length follows the kind.
 std::string trailer(const std::string& name, int kind, const std::string& leader, float x, float z,
                     bool hidden) {
-    const TrailerShape s = trailer_shape(kind);
-    return R"({"name": ")" + name + R"(", "hidden": )" + (hidden ? "true" : "false") +
-           R"(, "position": )" + v3(x, 0.1f, z) +
-           R"(, "components": [{"type": "RigidBody", "fields": {"mass": 6000, "size": )" +
-           v3(s.collider_size.x, s.collider_size.y, s.collider_size.z) + R"(, "center": )" +
-           v3(0, s.collider_center.y, 0) + R"(, "center_of_mass": )" +
-           v3(0, s.center_of_mass.y, s.center_of_mass.z) +
-           R"(}}, {"type": "Trailer", "fields": {"build_model": false, "kind": )" +
-           std::to_string(kind) + (leader.empty() ? "" : R"(, "leader": ")" + leader + "\"") +
-           "}}]}";
+    const glm::vec3 size = trailer_shape(kind).collider_size;
+    return R"({"name": ")" + name + R"(", "prefab": "trailer", "hidden": )" +
+           (hidden ? "true" : "false") + R"(, "position": )" + v3(x, 0.1f, z) +
+           R"(, "set": {"Trailer.build_model": false, "Trailer.kind": )" + std::to_string(kind) +
+           R"(, "RigidBody.size": )" + v3(size.x, size.y, size.z) +
+           (leader.empty() ? "" : R"(, "Trailer.leader": ")" + leader + "\"") + "}}";
 }
 
-// Flat ground of 257 x 257 heights (flat so that a long run never drives off a hill).
+// Flat ground of 257 x 257 heights (flat so that a long run never drives off a hill), and the
+// game's truck prefab.
 std::string scene(int waiting) {
     std::string s = R"({"objects": [
         {"name": "Ground", "components": [{"type": "Terrain", "fields": {"size": 1024,
             "resolution": 257, "max_height": 0, "roads": []}}]},
-        {"name": "Truck", "position": [0, 0.05, 0], "components": [
-            {"type": "RigidBody", "fields": {"mass": 7000, "size": [2.5, 1.3, 7.0],
-                "center": [0, 1.55, 0.2], "center_of_mass": [0, 0.85, 0.3]}},
-            {"type": "Truck", "fields": {"build_model": false}}]})";
+        {"name": "Truck", "prefab": "truck", "position": [0, 0.05, 0],
+         "set": {"Truck.build_model": false}})";
     s += ", " + trailer("First", 0, "Truck", 0, -11, true);
     s += ", " + trailer("Second", 1, "First", 0, -24, true);
     for (int i = 0; i < waiting; ++i) {
@@ -79,7 +76,8 @@ struct Rig {
         registry.add<Terrain>("Terrain");
         registry.add<MeshRenderer>("MeshRenderer");
         register_vehicle_components(registry);
-        SceneLibrary lib;
+        SceneLibrary lib =
+            SceneLibrary::from_folder(std::filesystem::path(HR_ASSETS_DIR) / "scenes");
         lib.add_text("Bench", scene(waiting));
         engine = std::make_unique<Engine>(
             EngineServices{store, log, random, device, audio, physics}, std::move(lib), registry);
