@@ -2,6 +2,7 @@
 // and driving a circle; and how the step grows with more rigs (waiting trailers) in the world.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -31,23 +32,23 @@ std::string v3(float x, float y, float z) {
     return s.str();
 }
 
-// Mass, box and centre of mass come from the trailer's kind in the game's settings.
+// The game's trailer prefab; mass, box and centre of mass come from the kind's settings.
 std::string trailer(const std::string& name, int kind, const std::string& leader, float x, float z,
                     bool hidden) {
-    return R"({"name": ")" + name + R"(", "hidden": )" + (hidden ? "true" : "false") +
-           R"(, "position": )" + v3(x, 0.1f, z) +
-           R"(, "components": [{"type": "RigidBody"}, {"type": "Trailer", "fields": )" +
-           R"({"build_model": false, "kind": )" + std::to_string(kind) +
-           (leader.empty() ? "" : R"(, "leader": ")" + leader + "\"") + "}}]}";
+    return R"({"name": ")" + name + R"(", "prefab": "trailer", "hidden": )" +
+           (hidden ? "true" : "false") + R"(, "position": )" + v3(x, 0.1f, z) +
+           R"(, "set": {"Trailer.build_model": false, "Trailer.kind": )" + std::to_string(kind) +
+           (leader.empty() ? "" : R"(, "Trailer.leader": ")" + leader + "\"") + "}}";
 }
 
-// Flat ground of 257 x 257 heights (flat so that a long run never drives off a hill).
+// Flat ground of 257 x 257 heights (flat so that a long run never drives off a hill), and the
+// game's truck prefab.
 std::string scene(int waiting) {
     std::string s = R"({"objects": [
         {"name": "Ground", "components": [{"type": "Terrain", "fields": {"size": 1024,
             "resolution": 257, "max_height": 0, "roads": []}}]},
-        {"name": "Truck", "position": [0, 0.05, 0], "components": [{"type": "RigidBody"},
-            {"type": "Truck", "fields": {"build_model": false}}]})";
+        {"name": "Truck", "prefab": "truck", "position": [0, 0.05, 0],
+         "set": {"Truck.build_model": false}})";
     s += ", " + trailer("First", 0, "Truck", 0, -11, true);
     s += ", " + trailer("Second", 1, "First", 0, -24, true);
     for (int i = 0; i < waiting; ++i) {
@@ -75,7 +76,8 @@ struct Rig {
         registry.add<Terrain>("Terrain");
         registry.add<MeshRenderer>("MeshRenderer");
         register_vehicle_components(registry);
-        SceneLibrary lib;
+        SceneLibrary lib =
+            SceneLibrary::from_folder(std::filesystem::path(HR_ASSETS_DIR) / "scenes");
         lib.add_text("Bench", scene(waiting));
         engine = std::make_unique<Engine>(
             EngineServices{store, log, random, device, audio, physics, input}, std::move(lib),

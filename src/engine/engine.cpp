@@ -12,6 +12,7 @@ using nlohmann::json;
 SceneLibrary SceneLibrary::from_folder(const std::filesystem::path& folder) {
     SceneLibrary lib;
     lib.folder_ = folder;
+    lib.prefab_folder_ = folder.parent_path() / "prefabs";
     std::ifstream in(folder / "build.json");
     if (in) {
         json doc = json::parse(in, nullptr, false);
@@ -31,34 +32,33 @@ int SceneLibrary::build_index_of(std::string_view name) const {
     return -1;
 }
 
-bool SceneLibrary::valid_name(std::string_view name) {
-    if (name.empty() || name.size() > 64) return false;
-    for (char c : name) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                        (c >= '0' && c <= '9') || c == '_' || c == '-';
-        if (!ok) return false;
-    }
-    return true;
-}
-
-std::optional<std::string> SceneLibrary::text(std::string_view name) const {
-    if (auto it = texts_.find(name); it != texts_.end()) return it->second;
-    if (!valid_name(name) || folder_.empty()) return std::nullopt;
-    std::ifstream in(folder_ / (std::string(name) + ".json"), std::ios::binary);
+namespace {
+std::optional<std::string> read_named(const std::map<std::string, std::string, std::less<>>& texts,
+                                      const std::filesystem::path& folder, std::string_view name) {
+    if (auto it = texts.find(name); it != texts.end()) return it->second;
+    if (!plain_file_name(name) || folder.empty()) return std::nullopt;
+    std::ifstream in(folder / (std::string(name) + ".json"), std::ios::binary);
     if (!in) return std::nullopt;
     std::ostringstream ss;
     ss << in.rdbuf();
     return ss.str();
 }
+}  // namespace
 
-Engine::Engine(EngineServices services, SceneLibrary library, const ComponentRegistry& registry,
-               PartRegistry parts)
+std::optional<std::string> SceneLibrary::text(std::string_view name) const {
+    return read_named(texts_, folder_, name);
+}
+
+std::optional<std::string> SceneLibrary::prefab_text(std::string_view name) const {
+    return read_named(prefab_texts_, prefab_folder_, name);
+}
+
+Engine::Engine(EngineServices services, SceneLibrary library, const ComponentRegistry& registry)
     : svc_(services),
       ctx_{clock_,         services.store,   services.log, services.random, services.device,
            services.audio, services.physics, *this,        services_,       services.input},
       library_(std::move(library)),
-      registry_(&registry),
-      parts_(std::move(parts)) {
+      registry_(&registry) {
     overlay_ = std::make_unique<Scene>("Overlay", -1, ctx_);
     overlay_->activate();
 }
@@ -77,7 +77,8 @@ std::unique_ptr<Scene> Engine::make_scene(const std::string& name, const json* p
         doc = parse_scene_text(name, *text);
         parsed = &doc;
     }
-    return build_scene(name, library_.build_index_of(name), *parsed, ctx_, *registry_, parts_);
+    const PrefabSource prefabs = [this](std::string_view n) { return library_.prefab_text(n); };
+    return build_scene(name, library_.build_index_of(name), *parsed, ctx_, *registry_, prefabs);
 }
 
 bool Engine::replace_with(const std::string& name, const json* parsed) {

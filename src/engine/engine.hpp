@@ -31,27 +31,36 @@ enum class LoadMode {
 };
 
 // Where scene files come from: a folder of NAME.json files with a build list, plus scenes given as
-// text (tests, development tools).
+// text (tests, development tools); and the prefabs they place, from the `prefabs` folder beside
+// the scenes' (assets/scenes/, assets/prefabs/) or given as text.
 class SceneLibrary {
   public:
     SceneLibrary() = default;
-    // Reads `folder/build.json` ({"scenes": ["NAME", ...]}) if present.
+    // Reads `folder/build.json` ({"scenes": ["NAME", ...]}) if present; prefabs come from
+    // `folder/../prefabs`.
     static SceneLibrary from_folder(const std::filesystem::path& folder);
 
     void set_build_list(std::vector<std::string> names) { build_list_ = std::move(names); }
     void add_text(std::string name, std::string text) { texts_[std::move(name)] = std::move(text); }
+    void add_prefab_text(std::string name, std::string text) {
+        prefab_texts_[std::move(name)] = std::move(text);
+    }
 
     const std::vector<std::string>& build_list() const { return build_list_; }
     int build_index_of(std::string_view name) const;
     // The file's text; nullopt if there is no such scene. Names are plain identifiers, never
     // paths, so a name cannot reach outside the scene folder.
     std::optional<std::string> text(std::string_view name) const;
-    static bool valid_name(std::string_view name);
+    // A prefab's text, the same way: given texts first, then `NAME.json` in the prefab folder.
+    std::optional<std::string> prefab_text(std::string_view name) const;
+    static bool valid_name(std::string_view name) { return plain_file_name(name); }
 
   private:
     std::filesystem::path folder_;
+    std::filesystem::path prefab_folder_;
     std::vector<std::string> build_list_;
     std::map<std::string, std::string, std::less<>> texts_;
+    std::map<std::string, std::string, std::less<>> prefab_texts_;
 };
 
 // Scene loading as components see it. A requested load takes effect at the end of the frame;
@@ -86,8 +95,7 @@ struct EngineServices {
 // after the active scene in each step and survives scene loads.
 class Engine final : public SceneManager {
   public:
-    Engine(EngineServices services, SceneLibrary library, const ComponentRegistry& registry,
-           PartRegistry parts = {});
+    Engine(EngineServices services, SceneLibrary library, const ComponentRegistry& registry);
     ~Engine() override;
 
     // Headless runs wait for background loads at the end of the frame that asked for them, so
@@ -108,7 +116,6 @@ class Engine final : public SceneManager {
     Clock& clock() { return clock_; }
     ServiceSet& services() { return services_; }
     const SceneLibrary& library() const { return library_; }
-    PartRegistry& parts() { return parts_; }
     // Presses the shown button bound to `handler`: overlay first (it is drawn on top), then the
     // active scene. False if no such button is shown.
     bool press(std::string_view handler);
@@ -143,7 +150,6 @@ class Engine final : public SceneManager {
     Context ctx_;
     SceneLibrary library_;
     const ComponentRegistry* registry_;
-    PartRegistry parts_;
     std::unique_ptr<Scene> overlay_;
     std::unique_ptr<Scene> active_;
     std::optional<Request> pending_;

@@ -225,11 +225,6 @@ SoundClip* Scene::find_sound(std::string_view name) const {
     return find_named(sounds_, name);
 }
 
-const nlohmann::json* Scene::part(std::string_view name) const {
-    auto it = parts_.find(std::string(name));
-    return it == parts_.end() ? nullptr : &it->second;
-}
-
 void Scene::report(const Component& c, const char* hook, const char* what) {
     ctx_->log.error("scene '" + name_ + "', object '" + c.object().name() + "', " +
                     c.class_info().name + "." + hook + " failed: " + what);

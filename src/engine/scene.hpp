@@ -37,9 +37,6 @@ class Scene {
     Texture& add_texture(Texture t);
     Material& add_material(Material m);
     SoundClip& add_sound(SoundClip s);
-    void set_part(std::string name, nlohmann::json value) {
-        parts_[std::move(name)] = std::move(value);
-    }
 
     // Makes the built scene live: computes what is shown, calls on_shown and queues starts.
     // Objects and components added later are placed as they are added.
@@ -50,7 +47,6 @@ class Scene {
     Material* find_material(std::string_view name) const;
     Texture* find_texture(std::string_view name) const;
     SoundClip* find_sound(std::string_view name) const;
-    const nlohmann::json* part(std::string_view name) const;
     const std::vector<std::unique_ptr<SceneObject>>& objects() const { return objects_; }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
     const std::vector<std::unique_ptr<Material>>& materials() const { return materials_; }
@@ -92,7 +88,6 @@ class Scene {
     std::vector<std::unique_ptr<Texture>> textures_;
     std::vector<std::unique_ptr<Material>> materials_;
     std::vector<std::unique_ptr<SoundClip>> sounds_;
-    std::unordered_map<std::string, nlohmann::json> parts_;
     std::vector<Component*> pending_starts_;
     RoutineScheduler routines_;
 };

@@ -1,21 +1,25 @@
 #include "engine/scene_file.hpp"
 
-#include <glm/gtc/quaternion.hpp>
+#include <deque>
+#include <map>
 
 #include "engine/component.hpp"
 #include "engine/scene.hpp"
+#include "engine/scene_build.hpp"
+#include "engine/scene_repeat.hpp"
 
 namespace hr {
 
 using nlohmann::json;
 
-const PartRegistry::Validator* PartRegistry::object_part(std::string_view name) const {
-    auto it = object_parts_.find(name);
-    return it == object_parts_.end() ? nullptr : &it->second;
-}
-const PartRegistry::Validator* PartRegistry::scene_part(std::string_view name) const {
-    auto it = scene_parts_.find(name);
-    return it == scene_parts_.end() ? nullptr : &it->second;
+bool plain_file_name(std::string_view name) {
+    if (name.empty() || name.size() > 64) return false;
+    for (char c : name) {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                        (c >= '0' && c <= '9') || c == '_' || c == '-';
+        if (!ok) return false;
+    }
+    return true;
 }
 
 json parse_scene_text(std::string_view scene_name, std::string_view text) {
@@ -29,120 +33,77 @@ json parse_scene_text(std::string_view scene_name, std::string_view text) {
 
 namespace {
 
-struct Where {
-    const std::string& scene;
-    std::string object;
-    [[noreturn]] void fail(const std::string& what) const {
-        std::string msg = "scene '" + scene + "'";
-        if (!object.empty()) msg += ", object '" + object + "'";
-        throw SceneLoadError(msg + (object.empty() ? ": " : ", ") + what);
-    }
+struct PendingField {
+    std::string name;
+    const json* value;
+    const Scope* from;  // names in the value resolve in this file
+    bool set = false;   // given by a placing entry's "set"
 };
-
-glm::vec3 read_vec3(const json& j, const Where& w, const char* key) {
-    if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() ||
-        !j[2].is_number()) {
-        w.fail(std::string("field '") + key + "' needs three numbers [x, y, z]");
-    }
-    return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
-}
-
-glm::vec2 read_vec2(const json& j, const Where& w, const char* key) {
-    if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) {
-        w.fail(std::string("field '") + key + "' needs two numbers [x, y]");
-    }
-    return {j[0].get<float>(), j[1].get<float>()};
-}
-
-glm::vec4 read_color(const json& j, const Where& w, const char* key) {
-    if (!j.is_array() || (j.size() != 3 && j.size() != 4)) {
-        w.fail(std::string("field '") + key + "' needs a colour [r, g, b] or [r, g, b, a]");
-    }
-    glm::vec4 c(1.0f);
-    for (std::size_t i = 0; i < j.size(); ++i) {
-        if (!j[i].is_number()) w.fail(std::string("field '") + key + "' needs numbers");
-        c[static_cast<int>(i)] = j[i].get<float>();
-    }
-    return c;
-}
-
-std::string read_string(const json& j, const Where& w, const char* key) {
-    if (!j.is_string()) w.fail(std::string("field '") + key + "' needs text");
-    return j.get<std::string>();
-}
-
-// Yaw about y, then pitch about x, then roll about z: how game objects are usually placed.
-glm::quat euler_degrees(const glm::vec3& deg) {
-    const glm::vec3 r = glm::radians(deg);
-    return glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
-           glm::angleAxis(r.z, glm::vec3(0, 0, 1));
-}
-
-WidgetKind widget_kind(const std::string& s, const Where& w) {
-    if (s == "panel") return WidgetKind::Panel;
-    if (s == "button") return WidgetKind::Button;
-    if (s == "label") return WidgetKind::Label;
-    if (s == "image") return WidgetKind::Image;
-    w.fail("field 'ui.type': unknown element type '" + s + "'");
-}
-
-Anchor anchor_of(const std::string& s, const Where& w) {
-    static const std::pair<const char*, Anchor> table[] = {
-        {"top_left", Anchor::TopLeft},
-        {"top", Anchor::Top},
-        {"top_right", Anchor::TopRight},
-        {"left", Anchor::Left},
-        {"center", Anchor::Center},
-        {"right", Anchor::Right},
-        {"bottom_left", Anchor::BottomLeft},
-        {"bottom", Anchor::Bottom},
-        {"bottom_right", Anchor::BottomRight},
-        {"stretch", Anchor::Stretch},
-    };
-    for (auto& [n, a] : table) {
-        if (s == n) return a;
-    }
-    w.fail("field 'ui.anchor': unknown anchor '" + s + "'");
-}
-
 struct PendingComponent {
     Component* component;
-    const json* fields;
-    std::string object;
+    std::vector<PendingField> fields;
+    Where where;
 };
 struct PendingButton {
     Widget* widget;
-    std::string object;
+    Where where;
     std::string target;
+    const Scope* target_from;
 };
 
-class Builder final : public NameResolver {
+// What a placing entry changes on the root of the prefab it places.
+struct Placement {
+    const json* entry;
+    Scope* from;        // the entry's file
+    std::string local;  // the entry's name in that file
+};
+
+// Names as one file writes them.
+class ScopedNames final : public NameResolver {
   public:
-    Builder(Scene& scene, const ComponentRegistry& registry, const PartRegistry& parts)
-        : scene_(scene), registry_(registry), parts_(parts) {}
+    ScopedNames(Scene& scene, const Scope& scope) : scene_(scene), scope_(scope) {}
+    SceneObject* object(std::string_view name) override {
+        return scene_.find(scope_.name_in_scene(name));
+    }
+    Material* material(std::string_view name) override { return scene_.find_material(name); }
+    Texture* texture(std::string_view name) override { return scene_.find_texture(name); }
+    SoundClip* sound(std::string_view name) override { return scene_.find_sound(name); }
+
+  private:
+    Scene& scene_;
+    const Scope& scope_;
+};
+
+bool is_one_of(const std::string& k, std::initializer_list<const char*> keys) {
+    for (const char* key : keys) {
+        if (k == key) return true;
+    }
+    return false;
+}
+
+class Builder {
+  public:
+    Builder(Scene& scene, const ComponentRegistry& registry, const PrefabSource& prefabs)
+        : scene_(scene), registry_(registry), prefabs_(prefabs) {}
 
     void build(const json& doc) {
-        Where w{scene_.name(), {}};
+        Scope& top = scopes_.emplace_back();
+        const Where w{scene_.name(), &top, {}};
         if (!doc.is_object()) w.fail("a scene file is a JSON object");
-        for (auto& [key, value] : doc.items()) {
-            if (key == "textures" || key == "materials" || key == "sounds" || key == "objects" ||
-                key == "name") {
-                continue;
+        for (auto it = doc.begin(); it != doc.end(); ++it) {
+            if (!is_one_of(it.key(), {"textures", "materials", "sounds", "objects", "name"})) {
+                w.fail("unknown scene entry '" + it.key() + "'");
             }
-            const auto* v = parts_.scene_part(key);
-            if (!v) w.fail("unknown scene entry '" + key + "'");
-            check_part(*v, value, w, key);
-            scene_.set_part(key, value);
         }
         if (doc.contains("name") && doc["name"] != scene_.name()) {
             w.fail("the file says it is scene '" + doc["name"].dump() + "'");
         }
-        read_resources(doc, w);
+        resources_.merge(doc, top, w);
         if (doc.contains("objects")) {
             if (!doc["objects"].is_array()) w.fail("'objects' must be a list");
-            for (auto& o : doc["objects"])
-                read_object(o, nullptr);
+            read_list(doc["objects"], nullptr, top, 1);
         }
+        resources_.create(scene_);
         for (auto& p : pending_components_)
             load_fields(p);
         for (auto& p : pending_components_)
@@ -151,222 +112,340 @@ class Builder final : public NameResolver {
             bind_button(b);
     }
 
-    SceneObject* object(std::string_view name) override { return scene_.find(name); }
-    Material* material(std::string_view name) override { return scene_.find_material(name); }
-    Texture* texture(std::string_view name) override { return scene_.find_texture(name); }
-    SoundClip* sound(std::string_view name) override { return scene_.find_sound(name); }
-
   private:
-    void check_part(const PartRegistry::Validator& v, const json& value, const Where& w,
-                    const std::string& key) {
-        if (!v) return;
-        try {
-            v(value);
-        } catch (const std::exception& e) {
-            w.fail("field '" + key + "': " + e.what());
+    // An objects list (or children): each entry, with repeated ones expanded into their copies.
+    void read_list(const json& list, SceneObject* parent, Scope& scope, int depth) {
+        for (const json& e : list) {
+            if (!e.is_object() || !e.contains("repeat")) {
+                read_entry(e, parent, scope, depth);
+                continue;
+            }
+            std::vector<json> copies;
+            try {
+                copies = expand_repeat(e, registry_);
+            } catch (const std::runtime_error& err) {
+                const json& n = e.contains("name") ? e["name"] : json();
+                Where{scene_.name(), &scope, n.is_string() ? n.get<std::string>() : ""}.fail(
+                    err.what());
+            }
+            for (json& c : copies)
+                read_entry(copies_.emplace_back(std::move(c)), parent, scope, depth);
         }
     }
 
-    void read_resources(const json& doc, const Where& w) {
-        auto section = [&](const char* key) -> const json* {
-            if (!doc.contains(key)) return nullptr;
-            const json& s = doc[key];
-            if (!s.is_object()) w.fail(std::string("'") + key + "' must map names to entries");
-            return &s;
-        };
-        if (auto* t = section("textures")) {
-            for (auto& [n, recipe] : t->items()) {
-                if (!recipe.is_object()) w.fail("texture '" + n + "' must be an object");
-                Texture tex{n, recipe, recipe.value("anisotropic", false)};
-                scene_.add_texture(std::move(tex));
-            }
-        }
-        if (auto* s = section("sounds")) {
-            for (auto& [n, recipe] : s->items()) {
-                if (!recipe.is_object()) w.fail("sound '" + n + "' must be an object");
-                scene_.add_sound(SoundClip{n, recipe});
-            }
-        }
-        if (auto* m = section("materials")) {
-            for (auto& [n, def] : m->items()) {
-                Where mw{scene_.name(), {}};
-                if (!def.is_object()) w.fail("material '" + n + "' must be an object");
-                Material mat;
-                mat.name = n;
-                for (auto& [k, v] : def.items()) {
-                    if (k == "color") {
-                        mat.color = read_color(v, mw, "color");
-                    } else if (k == "texture") {
-                        auto tn = read_string(v, mw, "texture");
-                        mat.main_texture = scene_.find_texture(tn);
-                        if (!mat.main_texture) {
-                            w.fail("material '" + n +
-                                   "', field 'texture' names a missing texture '" + tn + "'");
-                        }
-                    } else {
-                        w.fail("material '" + n + "': unknown field '" + k + "'");
-                    }
-                }
-                scene_.add_material(std::move(mat));
-            }
-        }
-    }
-
-    void read_object(const json& o, SceneObject* parent) {
-        Where w{scene_.name(), {}};
+    void read_entry(const json& o, SceneObject* parent, Scope& scope, int depth) {
+        const Where w{scene_.name(), &scope, {}};
         if (!o.is_object()) w.fail("an object must be a JSON object");
         if (!o.contains("name") || !o["name"].is_string() || o["name"].get<std::string>().empty()) {
             w.fail("an object " + std::string(parent ? "under '" + parent->name() + "' " : "") +
                    "has no name");
         }
-        w.object = o["name"].get<std::string>();
-        if (scene_.find(w.object)) w.fail("two objects have this name");
-        SceneObject& obj = scene_.create_object(w.object, parent);
+        check_local_name(o["name"].get<std::string>(), w);
+        if (o.contains("prefab")) {
+            place_prefab(o, parent, scope, depth);
+        } else {
+            read_object(o, parent, scope, depth, nullptr);
+        }
+    }
 
-        for (auto& [key, value] : o.items()) {
-            if (key == "name") continue;
-            if (key == "tag") {
-                obj.set_tag(read_string(value, w, "tag"));
-            } else if (key == "hidden") {
-                if (!value.is_boolean()) w.fail("field 'hidden' needs true or false");
-                obj.set_shown(!value.get<bool>());
-            } else if (key == "position") {
-                obj.set_local_position(read_vec3(value, w, "position"));
-            } else if (key == "rotation") {
-                obj.set_local_rotation(euler_degrees(read_vec3(value, w, "rotation")));
-            } else if (key == "ui") {
-                read_widget(obj, value, w);
-            } else if (key == "components") {
-                if (!value.is_array()) w.fail("field 'components' must be a list");
-                for (auto& c : value)
-                    read_component(obj, c, w);
-            } else if (key == "children") {
-                if (!value.is_array()) w.fail("field 'children' must be a list");
-                // Read after this object's own entries; see below.
-            } else {
-                const auto* v = parts_.object_part(key);
-                if (!v) w.fail("unknown field '" + key + "'");
-                check_part(*v, value, w, key);
-                obj.set_part(key, value);
+    static void check_local_name(const std::string& name, const Where& w) {
+        if (name.find('/') != std::string::npos) {
+            Where{w.scene, w.scope, name}.fail(
+                "field 'name': '/' joins a placed prefab's name to its objects' names; a name in "
+                "a file cannot hold one");
+        }
+        if (name.find_first_of("{}") != std::string::npos) {
+            Where{w.scene, w.scope, name}.fail(
+                "field 'name': a '{...}' that no repeat value fills in");
+        }
+    }
+
+    SceneObject& read_object(const json& o, SceneObject* parent, Scope& scope, int depth,
+                             const Placement* placed) {
+        const std::string local = o["name"].get<std::string>();
+        const Where w{scene_.name(), &scope, scope.name_in_scene(local)};
+        if (depth > kMaxNesting) {
+            w.fail("objects nest deeper than " + std::to_string(kMaxNesting) +
+                   " levels (through children and prefabs)");
+        }
+        if (scene_.find(w.object)) w.fail("two objects have this name");
+        if (++object_count_ > kMaxSceneObjects) {
+            w.fail("a scene holds at most " + std::to_string(kMaxSceneObjects) + " objects");
+        }
+        SceneObject& obj = scene_.create_object(w.object, parent);
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            if (!is_one_of(it.key(), {"name", "tag", "hidden", "position", "rotation", "ui",
+                                      "components", "children"})) {
+                w.fail("unknown field '" + it.key() + "'");
             }
+        }
+        read_placing(obj, o, w);
+        if (placed) read_placing(obj, *placed->entry, w);
+        read_ui(obj, o, scope, local, w);
+
+        if (o.contains("components")) {
+            if (!o["components"].is_array()) w.fail("field 'components' must be a list");
+            read_components(obj, o["components"], scope, local, w);
+        }
+        if (placed && placed->entry->contains("components")) {
+            const json& added = (*placed->entry)["components"];
+            if (!added.is_array()) w.fail("field 'components' must be a list");
+            read_components(obj, added, *placed->from, placed->local, w);
         }
         if (o.contains("children")) {
-            for (auto& child : o["children"])
-                read_object(child, &obj);
+            if (!o["children"].is_array()) w.fail("field 'children' must be a list");
+            read_list(o["children"], &obj, scope, depth + 1);
+        }
+        if (placed && placed->entry->contains("children")) {
+            const json& added = (*placed->entry)["children"];
+            if (!added.is_array()) w.fail("field 'children' must be a list");
+            read_list(added, &obj, *placed->from, depth + 1);
+        }
+        return obj;
+    }
+
+    // Tag, flag and transform, from an object or from the entry that places it.
+    static void read_placing(SceneObject& obj, const json& o, const Where& w) {
+        if (o.contains("tag")) obj.set_tag(read_string(o["tag"], w, "tag"));
+        if (o.contains("hidden")) {
+            if (!o["hidden"].is_boolean()) w.fail("field 'hidden' needs true or false");
+            obj.set_shown(!o["hidden"].get<bool>());
+        }
+        if (o.contains("position")) obj.set_local_position(read_vec3(o["position"], w, "position"));
+        if (o.contains("rotation")) {
+            obj.set_local_rotation(euler_degrees(read_vec3(o["rotation"], w, "rotation")));
         }
     }
 
-    void read_widget(SceneObject& obj, const json& u, const Where& w) {
-        if (!u.is_object()) w.fail("field 'ui' must be an object");
-        auto widget = std::make_unique<Widget>();
-        std::string target;
-        bool has_type = false;
-        for (auto& [k, v] : u.items()) {
-            if (k == "type") {
-                widget->kind = widget_kind(read_string(v, w, "ui.type"), w);
-                has_type = true;
-            } else if (k == "anchor") {
-                widget->anchor = anchor_of(read_string(v, w, "ui.anchor"), w);
-            } else if (k == "pos") {
-                widget->offset = read_vec2(v, w, "ui.pos");
-            } else if (k == "size") {
-                widget->size = read_vec2(v, w, "ui.size");
-            } else if (k == "color") {
-                widget->color = read_color(v, w, "ui.color");
-            } else if (k == "font_size") {
-                if (!v.is_number()) w.fail("field 'ui.font_size' needs a number");
-                widget->font_size = v.get<float>();
-            } else if (k == "text") {
-                widget->text = read_string(v, w, "ui.text");
-            } else if (k == "image") {
-                widget->image = read_string(v, w, "ui.image");
-            } else if (k == "style") {
-                widget->style = read_string(v, w, "ui.style");
-            } else if (k == "handler") {
-                widget->handler = read_string(v, w, "ui.handler");
-            } else if (k == "down") {
-                widget->down_handler = read_string(v, w, "ui.down");
-            } else if (k == "up") {
-                widget->up_handler = read_string(v, w, "ui.up");
-            } else if (k == "target") {
-                target = read_string(v, w, "ui.target");
-            } else {
-                w.fail("unknown field 'ui." + k + "'");
+    void read_ui(SceneObject& obj, const json& o, Scope& scope, const std::string& local,
+                 const Where& w) {
+        std::vector<UiField> fields;
+        if (o.contains("ui")) {
+            if (!o["ui"].is_object()) w.fail("field 'ui' must be an object");
+            for (auto& [k, v] : o["ui"].items())
+                fields.push_back({k, &v, &scope});
+        }
+        for (Override& ov : scope.overrides) {
+            if (ov.object != local || ov.target != "ui") continue;
+            if (!o.contains("ui")) w.fail("'" + ov.key + "' is set, but the object has no widget");
+            ov.used = true;
+            std::erase_if(fields, [&](const UiField& f) { return f.key == ov.field; });
+            fields.push_back({ov.field, ov.value, ov.from});
+        }
+        if (fields.empty()) return;
+        WidgetRead r = read_widget(fields, w);
+        Widget* raw = r.widget.get();
+        obj.set_widget(std::move(r.widget));
+        if (raw->kind == WidgetKind::Button) {
+            pending_buttons_.push_back({raw, w, r.target, r.target_from});
+        }
+    }
+
+    void read_components(SceneObject& obj, const json& list, Scope& scope, const std::string& local,
+                         const Where& w) {
+        std::map<std::string, int> of_type;
+        for (const json& c : list) {
+            if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
+                w.fail("a component needs a \"type\"");
             }
+            ++of_type[c["type"].get<std::string>()];
         }
-        if (!has_type) w.fail("field 'ui.type' is missing");
-        const bool any_handler = !widget->handler.empty() || !widget->down_handler.empty() ||
-                                 !widget->up_handler.empty();
-        if (widget->kind == WidgetKind::Button && !any_handler) {
-            w.fail("field 'ui.handler': a button needs a handler (or 'down' and 'up' handlers)");
-        }
-        if (widget->kind != WidgetKind::Button && any_handler) {
-            w.fail("field 'ui.handler': only buttons have handlers");
-        }
-        Widget* raw = widget.get();
-        obj.set_widget(std::move(widget));
-        if (raw->kind == WidgetKind::Button) pending_buttons_.push_back({raw, w.object, target});
+        for (const json& c : list)
+            read_component(obj, c, scope, local, of_type, w);
     }
 
-    void read_component(SceneObject& obj, const json& c, const Where& w) {
-        if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
-            w.fail("a component needs a \"type\"");
-        }
+    void read_component(SceneObject& obj, const json& c, Scope& scope, const std::string& local,
+                        const std::map<std::string, int>& of_type, const Where& w) {
         const std::string type = c["type"].get<std::string>();
         const ClassInfo* info = registry_.find(type);
         if (!info) w.fail("unknown component type '" + type + "'");
-        for (auto& [k, v] : c.items()) {
-            if (k != "type" && k != "fields")
-                w.fail("component '" + type + "': unknown entry '" + k + "'");
-            (void)v;
+        for (auto it = c.begin(); it != c.end(); ++it) {
+            if (it.key() != "type" && it.key() != "fields")
+                w.fail("component '" + type + "': unknown entry '" + it.key() + "'");
         }
-        Component& comp = scene_.add_component(obj, *info);
-        const json* fields = nullptr;
+        PendingComponent p{&scene_.add_component(obj, *info), {}, w};
         if (c.contains("fields")) {
             if (!c["fields"].is_object())
                 w.fail("component '" + type + "': 'fields' must be an object");
-            fields = &c["fields"];
+            for (auto& [k, v] : c["fields"].items())
+                p.fields.push_back({k, &v, &scope});
         }
-        pending_components_.push_back({&comp, fields, w.object});
+        for (Override& ov : scope.overrides) {
+            if (ov.object != local || ov.target != type) continue;
+            if (of_type.at(type) > 1) {
+                w.fail("'" + ov.key + "': the object has " + std::to_string(of_type.at(type)) +
+                       " components '" + type + "', so 'set' cannot tell which");
+            }
+            ov.used = true;
+            std::erase_if(p.fields, [&](const PendingField& f) { return f.name == ov.field; });
+            p.fields.push_back({ov.field, ov.value, ov.from, true});
+        }
+        pending_components_.push_back(std::move(p));
+    }
+
+    void place_prefab(const json& entry, SceneObject* parent, Scope& scope, int depth) {
+        const std::string local = entry["name"].get<std::string>();
+        const Where w{scene_.name(), &scope, scope.name_in_scene(local)};
+        for (auto it = entry.begin(); it != entry.end(); ++it) {
+            if (!is_one_of(it.key(), {"name", "prefab", "position", "rotation", "tag", "hidden",
+                                      "ui", "set", "components", "children"})) {
+                w.fail("unknown field '" + it.key() + "'");
+            }
+        }
+        const std::string name = read_string(entry["prefab"], w, "prefab");
+        if (!plain_file_name(name)) {
+            w.fail("field 'prefab': '" + name + "' is not a prefab's name (a plain word)");
+        }
+        for (const Scope* s = &scope; s; s = s->parent) {
+            if (s->prefab == name) {
+                w.fail("field 'prefab': prefab '" + name + "' places itself: " + scope.chain() +
+                       " > " + name);
+            }
+        }
+        const json& doc = prefab_doc(name, w);
+        const json& root = doc["objects"][0];
+
+        Scope& placed = scopes_.emplace_back();
+        placed.parent = &scope;
+        placed.prefab = name;
+        placed.root = w.object;
+        placed.root_local = root["name"].get<std::string>();
+        placed.prefix = scope.prefix + local + "/";
+        take_overrides(entry, scope, local, placed, w);
+        resources_.merge(doc, placed, Where{scene_.name(), &placed, {}});
+
+        const Placement how{&entry, &scope, local};
+        read_object(root, parent, placed, depth, &how);
+        check_overrides_used(placed);
+    }
+
+    // The placed prefab's overrides: the entry's own "ui" and "set", then what the files around
+    // it set on its objects (those win: the outer file has the last word).
+    static void take_overrides(const json& entry, Scope& scope, const std::string& local,
+                               Scope& placed, const Where& w) {
+        if (entry.contains("ui")) {
+            if (!entry["ui"].is_object()) w.fail("field 'ui' must be an object");
+            for (auto& [k, v] : entry["ui"].items())
+                placed.overrides.push_back({placed.root_local, "ui", k, &v, &scope, "ui." + k});
+        }
+        if (entry.contains("set")) {
+            if (!entry["set"].is_object()) w.fail("field 'set' must map keys to values");
+            for (auto& [k, v] : entry["set"].items()) {
+                SetKey key;
+                if (!parse_set_key(k, key)) {
+                    w.fail("field 'set': key '" + k + "' is not [OBJECT/]COMPONENT.FIELD");
+                }
+                if (key.object.empty()) key.object = placed.root_local;
+                placed.overrides.push_back({key.object, key.target, key.field, &v, &scope, k});
+            }
+        }
+        std::map<std::string, bool> added;
+        if (entry.contains("components") && entry["components"].is_array()) {
+            for (const json& c : entry["components"]) {
+                if (c.is_object() && c.contains("type") && c["type"].is_string())
+                    added[c["type"].get<std::string>()] = true;
+            }
+        }
+        const std::string inside = local + "/";
+        for (Override& ov : scope.overrides) {
+            Override down = ov;
+            if (ov.object == local) {
+                if (added.count(ov.target)) continue;  // set on what the entry adds, read here
+                down.object = placed.root_local;
+            } else if (ov.object.starts_with(inside)) {
+                down.object = ov.object.substr(inside.size());
+            } else {
+                continue;
+            }
+            ov.used = true;
+            down.used = false;
+            placed.overrides.push_back(std::move(down));
+        }
+    }
+
+    void check_overrides_used(const Scope& placed) {
+        const Where w{scene_.name(), &placed, placed.root};
+        for (const Override& ov : placed.overrides) {
+            if (ov.used) continue;
+            if (!scene_.find(placed.name_in_scene(ov.object))) {
+                w.fail("'" + ov.key + "' is set, but prefab '" + placed.prefab +
+                       "' has no object '" + ov.object + "'");
+            }
+            w.fail("'" + ov.key + "' is set, but object '" + placed.name_in_scene(ov.object) +
+                   "' has no component '" + ov.target + "'");
+        }
+    }
+
+    const json& prefab_doc(const std::string& name, const Where& w) {
+        if (auto it = prefab_docs_.find(name); it != prefab_docs_.end()) return it->second;
+        std::optional<std::string> text = prefabs_ ? prefabs_(name) : std::nullopt;
+        if (!text) w.fail("field 'prefab' names a missing prefab '" + name + "'");
+        json doc;
+        try {
+            doc = json::parse(*text);
+        } catch (const json::parse_error& e) {
+            w.fail("prefab '" + name + "': not valid JSON: " + e.what());
+        }
+        const std::string of = "prefab '" + name + "': ";
+        if (!doc.is_object()) w.fail(of + "a prefab file is a JSON object");
+        for (auto it = doc.begin(); it != doc.end(); ++it) {
+            if (!is_one_of(it.key(), {"textures", "materials", "sounds", "objects"}))
+                w.fail(of + "unknown entry '" + it.key() + "'");
+        }
+        if (!doc.contains("objects") || !doc["objects"].is_array() || doc["objects"].size() != 1) {
+            w.fail(of + "'objects' holds one root object (put the others under it as children)");
+        }
+        const json& root = doc["objects"][0];
+        if (!root.is_object() || !root.contains("name") || !root["name"].is_string() ||
+            root["name"].get<std::string>().empty()) {
+            w.fail(of + "its root object has no name");
+        }
+        if (root.contains("prefab") || root.contains("repeat")) {
+            w.fail(of + "its root is an object of its own, not a placement or a repeat");
+        }
+        check_local_name(root["name"].get<std::string>(), w);
+        return prefab_docs_.emplace(name, std::move(doc)).first->second;
     }
 
     void load_fields(const PendingComponent& p) {
-        Where w{scene_.name(), p.object};
         const ClassInfo& info = p.component->class_info();
-        if (p.fields) {
-            for (auto& [k, v] : p.fields->items()) {
-                const FieldInfo* f = info.find_field(k);
-                if (!f) w.fail("component '" + info.name + "': unknown field '" + k + "'");
-                try {
-                    f->load(*p.component, v, *this);
-                } catch (const FieldError& e) {
-                    w.fail("component '" + info.name + "': " + e.what());
-                }
+        for (const PendingField& pf : p.fields) {
+            const FieldInfo* f = info.find_field(pf.name);
+            if (!f) {
+                p.where.fail("component '" + info.name + "': unknown field '" + pf.name + "'" +
+                             (pf.set ? " (set where the prefab is placed)" : ""));
+            }
+            ScopedNames names(scene_, *pf.from);
+            try {
+                f->load(*p.component, *pf.value, names);
+            } catch (const FieldError& e) {
+                p.where.fail("component '" + info.name + "': " + e.what() +
+                             (pf.set ? " (set where the prefab is placed)" : ""));
             }
         }
         for (const FieldInfo& f : info.fields) {
             if (!f.required) continue;
-            const bool given =
-                p.fields && p.fields->contains(f.name) && !(*p.fields)[f.name].is_null();
-            if (!given) w.fail("component '" + info.name + "': field '" + f.name + "' is not set");
+            bool given = false;
+            for (const PendingField& pf : p.fields)
+                given |= pf.name == f.name && !pf.value->is_null();
+            if (!given)
+                p.where.fail("component '" + info.name + "': field '" + f.name + "' is not set");
         }
     }
 
-    void check_loaded(const PendingComponent& p) {
+    static void check_loaded(const PendingComponent& p) {
         try {
             p.component->loaded();
         } catch (const std::exception& e) {
-            Where{scene_.name(), p.object}.fail("component '" + p.component->class_info().name +
-                                                "': " + e.what());
+            p.where.fail("component '" + p.component->class_info().name + "': " + e.what());
         }
     }
 
-    // Finds the one component that has handler `h` (on the button's target object, or anywhere
-    // in the scene) for the button's entry `field`.
+    // The one component that has handler `h` (on the button's target object, or anywhere in the
+    // scene), for the button's entry `field`.
     std::pair<Component*, const MethodInfo*> find_handler(const PendingButton& b,
                                                           const std::string& h,
                                                           const std::string& field) {
-        Where w{scene_.name(), b.object};
         std::vector<std::pair<Component*, const MethodInfo*>> found;
         auto search = [&](SceneObject& o) {
             for (Component* c : o.components()) {
@@ -374,57 +453,64 @@ class Builder final : public NameResolver {
             }
         };
         if (!b.target.empty()) {
-            SceneObject* t = scene_.find(b.target);
-            if (!t) w.fail("field 'ui.target' names a missing object '" + b.target + "'");
+            SceneObject* t = scene_.find(b.target_from->name_in_scene(b.target));
+            if (!t) b.where.fail("field 'ui.target' names a missing object '" + b.target + "'");
             search(*t);
         } else {
             for (auto& o : scene_.objects())
                 search(*o);
         }
-        if (found.empty()) w.fail("field '" + field + "': no component has a handler '" + h + "'");
+        if (found.empty()) {
+            b.where.fail("field '" + field + "': no component has a handler '" + h + "'");
+        }
         if (found.size() > 1) {
-            w.fail("field '" + field + "': several components have a handler '" + h +
-                   "'; name one with 'ui.target'");
+            b.where.fail("field '" + field + "': several components have a handler '" + h +
+                         "'; name one with 'ui.target'");
         }
         return found[0];
     }
 
+    // A button's tap, down and up handlers, all on one component.
     void bind_button(const PendingButton& b) {
         Widget& widget = *b.widget;
-        const std::pair<std::string*, const MethodInfo**> slots[] = {
-            {&widget.handler, &widget.method},
-            {&widget.down_handler, &widget.down_method},
-            {&widget.up_handler, &widget.up_method},
-        };
-        const char* fields[] = {"ui.handler", "ui.down", "ui.up"};
-        for (int i = 0; i < 3; ++i) {
-            const std::string& h = *slots[i].first;
-            if (h.empty()) continue;
-            auto [component, method] = find_handler(b, h, fields[i]);
+        const struct {
+            const std::string* name;
+            const MethodInfo** method;
+            const char* field;
+        } slots[] = {{&widget.handler, &widget.method, "ui.handler"},
+                     {&widget.down_handler, &widget.down_method, "ui.down"},
+                     {&widget.up_handler, &widget.up_method, "ui.up"}};
+        for (const auto& slot : slots) {
+            if (slot.name->empty()) continue;
+            auto [component, method] = find_handler(b, *slot.name, slot.field);
             if (widget.target && widget.target != component) {
-                Where{scene_.name(), b.object}.fail(
-                    "field '" + std::string(fields[i]) +
-                    "': a button's handlers must all be on one component");
+                b.where.fail("field '" + std::string(slot.field) +
+                             "': a button's handlers must all be on one component");
             }
             widget.target = component;
-            *slots[i].second = method;
+            *slot.method = method;
         }
     }
 
     Scene& scene_;
     const ComponentRegistry& registry_;
-    const PartRegistry& parts_;
+    const PrefabSource& prefabs_;
+    std::deque<Scope> scopes_;  // stable addresses: pending fields point at their scope
+    std::deque<json> copies_;   // copies made by "repeat", which pending fields point into
+    std::map<std::string, json, std::less<>> prefab_docs_;  // each prefab read once per build
+    ResourceTable resources_;
     std::vector<PendingComponent> pending_components_;
     std::vector<PendingButton> pending_buttons_;
+    int object_count_ = 0;
 };
 
 }  // namespace
 
 std::unique_ptr<Scene> build_scene(std::string name, int build_index, const json& doc, Context& ctx,
-                                   const ComponentRegistry& registry, const PartRegistry& parts) {
+                                   const ComponentRegistry& registry, const PrefabSource& prefabs) {
     auto scene = std::make_unique<Scene>(std::move(name), build_index, ctx);
     try {
-        Builder(*scene, registry, parts).build(doc);
+        Builder(*scene, registry, prefabs).build(doc);
     } catch (const SceneLoadError&) {
         throw;
     } catch (const std::exception& e) {

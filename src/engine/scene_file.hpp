@@ -1,9 +1,9 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -14,44 +14,30 @@ class Scene;
 class ComponentRegistry;
 struct Context;
 
-// A scene file that cannot be loaded. The message names the scene, the object and the field.
+// A scene file that cannot be loaded. The message names the scene, the prefabs placed on the way
+// (and as what), the object, the component and the field.
 struct SceneLoadError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Parts of objects (and of the scene itself) that layers above the engine read: a mesh, a light,
-// a camera, the terrain. The engine keeps them as data; each registered part has a validator that
-// throws std::runtime_error with a message for a malformed value. Unregistered keys are errors,
-// so a typo in a scene file is caught at load.
-class PartRegistry {
-  public:
-    using Validator = std::function<void(const nlohmann::json&)>;
-    void add_object_part(std::string name, Validator v = {}) {
-        object_parts_[std::move(name)] = std::move(v);
-    }
-    void add_scene_part(std::string name, Validator v = {}) {
-        scene_parts_[std::move(name)] = std::move(v);
-    }
-    const Validator* object_part(std::string_view name) const;
-    const Validator* scene_part(std::string_view name) const;
+// The text of a prefab by name; nullopt if there is none.
+using PrefabSource = std::function<std::optional<std::string>(std::string_view name)>;
 
-  private:
-    std::map<std::string, Validator, std::less<>> object_parts_;
-    std::map<std::string, Validator, std::less<>> scene_parts_;
-};
+// Scene and prefab names are plain words (letters, digits, '_' and '-', at most 64), never paths,
+// so a name in a file cannot reach outside its folder.
+bool plain_file_name(std::string_view name);
 
 // Parses the text of a scene file. Throws SceneLoadError.
 nlohmann::json parse_scene_text(std::string_view scene_name, std::string_view text);
 
 // Builds a scene (not yet activated) from a parsed scene file. Throws SceneLoadError.
+// docs/scene-format.md describes the format; in short:
 //
-// The file:
 //   {
 //     "textures":  {"NAME": {recipe..., "anisotropic": bool}},
 //     "materials": {"NAME": {"color": [r, g, b, a], "texture": "TEXTURE"}},
 //     "sounds":    {"NAME": {recipe...}},
-//     "objects":   [OBJECT, ...],
-//     ...registered scene parts
+//     "objects":   [OBJECT or PLACEMENT, ...]
 //   }
 //   OBJECT = {
 //     "name": "unique in the scene", "tag": "", "hidden": false,
@@ -61,13 +47,25 @@ nlohmann::json parse_scene_text(std::string_view scene_name, std::string_view te
 //            "size": [w, h], "color": [r, g, b, a], "font_size": px, "text": "", "image": "",
 //            "style": "", "handler": "NAME", "target": "OBJECT"},
 //     "components": [{"type": "CLASS", "fields": {"FIELD": value, ...}}],
-//     "children": [OBJECT, ...],
-//     ...registered object parts
+//     "children": [OBJECT or PLACEMENT, ...]
 //   }
-// A button's handler is looked up on the components of its "target" object, or, without one,
-// on every component of the scene, where it must be unique.
+//   PLACEMENT = {
+//     "name": "the root's name", "prefab": "NAME", "position", "rotation", "tag", "hidden",
+//     "ui": {widget fields of the root}, "set": {"[OBJECT/]CLASS.FIELD": value, ...},
+//     "components": [added to the root], "children": [added under the root]
+//   }
+//   Either may carry "repeat" and "grid" (see scene_repeat.hpp).
+//
+// A prefab file is a scene file whose "objects" holds one root object. A button's handler is
+// looked up on the components of its "target" object, or, without one, on every component of the
+// scene, where it must be unique.
 std::unique_ptr<Scene> build_scene(std::string name, int build_index, const nlohmann::json& doc,
                                    Context& ctx, const ComponentRegistry& registry,
-                                   const PartRegistry& parts);
+                                   const PrefabSource& prefabs = {});
+
+// Objects nest at most this deep (through children and placed prefabs alike), and a scene holds
+// at most kMaxSceneObjects objects: bounds on what a file can make the loader do.
+inline constexpr int kMaxNesting = 64;
+inline constexpr int kMaxSceneObjects = 100'000;
 
 }  // namespace hr

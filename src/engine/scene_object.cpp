@@ -32,21 +32,4 @@ void SceneObject::set_world_rotation(const glm::quat& r) {
     local_rotation_ = parent_ ? glm::inverse(parent_->world_rotation()) * r : r;
 }
 
-const nlohmann::json* SceneObject::part(std::string_view name) const {
-    for (auto& [n, v] : parts_) {
-        if (n == name) return &v;
-    }
-    return nullptr;
-}
-
-void SceneObject::set_part(std::string name, nlohmann::json value) {
-    for (auto& [n, v] : parts_) {
-        if (n == name) {
-            v = std::move(value);
-            return;
-        }
-    }
-    parts_.emplace_back(std::move(name), std::move(value));
-}
-
 }  // namespace hr

@@ -3,7 +3,6 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,11 +62,6 @@ class SceneObject {
     Widget* widget() const { return widget_.get(); }
     void set_widget(std::unique_ptr<Widget> w) { widget_ = std::move(w); }
 
-    // Parts that layers above the engine read (a mesh to draw, a light, a camera): kept as the
-    // scene file gives them and checked by the part's own validator at load.
-    const nlohmann::json* part(std::string_view name) const;
-    void set_part(std::string name, nlohmann::json value);
-
   private:
     friend class Scene;
     Scene* scene_;
@@ -81,7 +75,6 @@ class SceneObject {
     glm::vec3 local_position_{0.0f};
     glm::quat local_rotation_{1.0f, 0.0f, 0.0f, 0.0f};
     std::unique_ptr<Widget> widget_;
-    std::vector<std::pair<std::string, nlohmann::json>> parts_;
 };
 
 }  // namespace hr

@@ -144,6 +144,17 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"bad ui anchor",
                R"([{"name": "M", "ui": {"type": "label", "anchor": "middle"}}])",
                {"object 'M'", "field 'ui.anchor'"}},
+        Broken{"press-and-hold handler missing",
+               R"([{"name": "H", "components": [{"type": "Horn"}]},
+                   {"name": "Btn", "ui": {"type": "button", "down": "horn_pointer_down",
+                                          "up": "horn_pointer_upp"}}])",
+               {"object 'Btn'", "field 'ui.up'", "'horn_pointer_upp'"}},
+        Broken{"a button's handlers on two components",
+               R"([{"name": "H", "components": [{"type": "Horn"}]},
+                   {"name": "W", "components": [{"type": "Waiter"}]},
+                   {"name": "Btn", "ui": {"type": "button", "handler": "ping",
+                                          "down": "horn_pointer_down"}}])",
+               {"object 'Btn'", "field 'ui.down'", "one component"}},
         Broken{"button without handler",
                R"([{"name": "M", "ui": {"type": "button"}}])",
                {"object 'M'", "field 'ui.handler'"}},
@@ -155,24 +166,6 @@ TEST(SceneFile, NotJsonIsReportedWithTheSceneName) {
     TestWorld w({{"Bad", "{\"objects\": [ {\"name\": "}});
     EXPECT_FALSE(w.engine->open("Bad"));
     EXPECT_NE(w.engine->last_load_error().find("scene 'Bad': not valid JSON"), std::string::npos);
-}
-
-TEST(SceneFile, RegisteredPartsAreKeptAndCheckedUnregisteredOnesRejected) {
-    TestWorld w({{"P", R"({"terrain": {"seed": 3},
-        "objects": [{"name": "Box", "mesh": {"kind": "box", "size": [1, 2, 3]}}]})"},
-                 {"Q", R"({"objects": [{"name": "Box", "mesh": {"kind": "blob"}}]})"}});
-    w.engine->parts().add_scene_part("terrain");
-    w.engine->parts().add_object_part("mesh", [](const nlohmann::json& j) {
-        if (j.value("kind", "") != "box") throw std::runtime_error("unknown mesh kind");
-    });
-    ASSERT_TRUE(w.engine->open("P")) << w.engine->last_load_error();
-    ASSERT_NE(w.scene().find("Box")->part("mesh"), nullptr);
-    EXPECT_EQ((*w.scene().find("Box")->part("mesh"))["size"][2], 3);
-    EXPECT_EQ((*w.scene().part("terrain"))["seed"], 3);
-    EXPECT_FALSE(w.engine->open("Q"));
-    EXPECT_NE(w.engine->last_load_error().find("object 'Box', field 'mesh': unknown mesh kind"),
-              std::string::npos)
-        << w.engine->last_load_error();
 }
 
 }  // namespace

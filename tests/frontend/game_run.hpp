@@ -79,4 +79,17 @@ inline nlohmann::json all_shown(bool v, int n = 14) {
     return a;
 }
 
+// Scenes given as text, in build order, that place the game's own prefabs (assets/prefabs/).
+inline SceneLibrary with_game_prefabs(
+    std::initializer_list<std::pair<std::string, std::string>> scenes) {
+    SceneLibrary lib = SceneLibrary::from_folder(std::filesystem::path(HR_ASSETS_DIR) / "scenes");
+    std::vector<std::string> build;
+    for (auto& [name, text] : scenes) {
+        build.push_back(name);
+        lib.add_text(name, text);
+    }
+    lib.set_build_list(build);
+    return lib;
+}
+
 }  // namespace hr::test

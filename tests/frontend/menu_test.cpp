@@ -228,7 +228,7 @@ TEST(MainMenu, AddressesThatAreNotWebPagesAreNeverHandedToTheSystem) {
     std::ifstream in(std::string(HR_ASSETS_DIR) + "/scenes/MainMenu.json");
     std::stringstream text;
     text << in.rdbuf();
-    TestWorld w{{"MainMenu", text.str()}};
+    TestWorld w(with_game_prefabs({{"MainMenu", text.str()}}));
     register_components(w.registry);
     FakeAdService ads;
     w.engine->services().put<AdService>(ads);

@@ -152,10 +152,10 @@ TEST(StartUp, WithoutItsAdServiceTheGameStopsAtTheGateAndWithOneThatRefusesAdsIt
         ss << in.rdbuf();
         return ss.str();
     };
-    TestWorld w{{"ConsentGate", text("ConsentGate")},
-                {"Splash", text("Splash")},
-                {"MainMenu", text("MainMenu")},
-                {"GamePlay", text("GamePlay")}};
+    TestWorld w(with_game_prefabs({{"ConsentGate", text("ConsentGate")},
+                                   {"Splash", text("Splash")},
+                                   {"MainMenu", text("MainMenu")},
+                                   {"GamePlay", text("GamePlay")}}));
     register_ads_components(w.registry);
     register_frontend_components(w.registry);
     // Every game has its ad service: one put together without it fails at its first scene and

@@ -111,12 +111,27 @@ void Horn::reflect(Reflect<Horn>& r) {
         .handler("horn_pointer_up", &Horn::horn_pointer_up);
 }
 
+void Refs::reflect(Reflect<Refs>& r) {
+    r.field("to", &Refs::to)
+        .optional()
+        .field("others", &Refs::others)
+        .field("count", &Refs::count)
+        .field("text", &Refs::text)
+        .field("paint", &Refs::paint)
+        .optional()
+        .field("offset", &Refs::offset)
+        .handler("pick_1", &Refs::pick_1)
+        .handler("pick_2", &Refs::pick_2)
+        .handler("pick_3", &Refs::pick_3);
+}
+
 void register_test_components(ComponentRegistry& r) {
     r.add<Horn>("Horn");
     r.add<Probe>("Probe");
     r.add<Waiter>("Waiter");
     r.add<Shower>("Shower");
     r.add<AllFields>("AllFields");
+    r.add<Refs>("Refs");
     r.add<RigidBody>("RigidBody");
     r.add<TriggerVolume>("TriggerVolume");
     r.add<AudioSource>("AudioSource");
@@ -126,15 +141,26 @@ void register_test_components(ComponentRegistry& r) {
     r.add<Road>("Road");
 }
 
-TestWorld::TestWorld(std::initializer_list<std::pair<std::string, std::string>> scenes) {
-    register_test_components(registry);
+namespace {
+SceneLibrary library_of(const TestWorld::Texts& scenes, const TestWorld::Texts& prefabs) {
     SceneLibrary lib;
     std::vector<std::string> build;
     for (auto& [name, text] : scenes) {
         build.push_back(name);
         lib.add_text(name, text);
     }
+    for (auto& [name, text] : prefabs)
+        lib.add_prefab_text(name, text);
     lib.set_build_list(build);
+    return lib;
+}
+}  // namespace
+
+TestWorld::TestWorld(const Texts& scenes, const Texts& prefabs)
+    : TestWorld(library_of(scenes, prefabs)) {}
+
+TestWorld::TestWorld(SceneLibrary lib) {
+    register_test_components(registry);
     engine =
         std::make_unique<Engine>(EngineServices{store, log, random, device, audio, physics, input},
                                  std::move(lib), registry);

@@ -113,6 +113,23 @@ class AllFields : public Component {
     void poke() { ++count; }
 };
 
+// Optional references and a few values, for prefab tests: what a placed copy points at and holds.
+// Handlers pick_1 to pick_3 record which was pressed.
+class Refs : public Component {
+  public:
+    SceneObject* to = nullptr;
+    std::vector<SceneObject*> others;
+    int count = 0;
+    std::string text;
+    Material* paint = nullptr;
+    glm::vec3 offset{0.0f};
+    int picked = 0;
+    static void reflect(Reflect<Refs>& r);
+    void pick_1() { picked = 1; }
+    void pick_2() { picked = 2; }
+    void pick_3() { picked = 3; }
+};
+
 void register_test_components(ComponentRegistry& r);
 
 // An engine on fakes: memory store, silent audio, overlap physics, quiet log.
@@ -127,8 +144,12 @@ struct TestWorld {
     ComponentRegistry registry;
     std::unique_ptr<Engine> engine;
 
-    // The scenes, by name and text, in build order.
-    explicit TestWorld(std::initializer_list<std::pair<std::string, std::string>> scenes = {});
+    using Texts = std::vector<std::pair<std::string, std::string>>;
+    // The scenes, by name and text, in build order (and the prefabs they may place).
+    explicit TestWorld(std::initializer_list<std::pair<std::string, std::string>> scenes = {})
+        : TestWorld(Texts(scenes), Texts()) {}
+    TestWorld(const Texts& scenes, const Texts& prefabs);
+    explicit TestWorld(SceneLibrary library);
     Scene& scene() { return *engine->active_scene(); }
     void frames(int n);
     long long frame() const { return engine->clock().frame(); }

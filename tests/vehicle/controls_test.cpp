@@ -31,32 +31,34 @@ TEST_F(Controls, StoredSettingSelectsTheSchemeAndOnlyItsControlsShow) {
         int setting;
         ControlScheme scheme;
         const char* shown;
-    } cases[] = {{0, ControlScheme::SteeringWheel, "WheelSet"},
-                 {1, ControlScheme::Buttons, "ButtonsSet"},
-                 {2, ControlScheme::Tilt, "TiltSet"},
-                 {5, ControlScheme::Tilt, "TiltSet"},
-                 {-1, ControlScheme::Tilt, "TiltSet"}};
+    } cases[] = {{0, ControlScheme::SteeringWheel, "Controls/WheelSet"},
+                 {1, ControlScheme::Buttons, "Controls/ButtonsSet"},
+                 {2, ControlScheme::Tilt, "Controls/TiltSet"},
+                 {5, ControlScheme::Tilt, "Controls/TiltSet"},
+                 {-1, ControlScheme::Tilt, "Controls/TiltSet"}};
     for (const Case& c : cases) {
         controls.set_scheme(control_scheme_from_setting(c.setting));
         EXPECT_EQ(controls.current_scheme(), c.scheme) << c.setting;
-        for (const char* set : {"WheelSet", "ButtonsSet", "TiltSet", "JoystickSet"}) {
+        for (const char* set : {"Controls/WheelSet", "Controls/ButtonsSet", "Controls/TiltSet",
+                                "Controls/JoystickSet"}) {
             EXPECT_EQ(w.object(set).shown(), std::string(set) == c.shown)
                 << c.setting << " " << set;
         }
-        EXPECT_TRUE(w.object("Gas").shown() && w.object("Brake").shown())
+        EXPECT_TRUE(w.object("Controls/Gas").shown() && w.object("Controls/Brake").shown())
             << "pedals in every scheme";
     }
 }
 
 TEST_F(Controls, SteeringWheelTurnsWithTheDragAndSpringsBack) {
-    auto& wheel = w.component<SteeringWheel>("Wheel");
-    const glm::vec2 c = centre("Wheel");
+    auto& wheel = w.component<SteeringWheel>("Controls/Wheel");
+    const glm::vec2 c = centre("Controls/Wheel");
     press(1, c + glm::vec2(150, 0));  // on the rim, at three o'clock
     w.frames(1);
     move(1, c + glm::vec2(0, 150));  // dragged round to six o'clock: a quarter turn clockwise
     w.frames(1);
     EXPECT_NEAR(wheel.turn_deg(), 90.0f, 0.5f);
-    EXPECT_NEAR(w.object("Wheel").widget()->rotation_deg, 90.0f, 0.5f) << "the image turns";
+    EXPECT_NEAR(w.object("Controls/Wheel").widget()->rotation_deg, 90.0f, 0.5f)
+        << "the image turns";
     EXPECT_NEAR(wheel.input_value(), 90.0f / wheel.max_turn_deg, 1e-3f);
     EXPECT_GT(controls.sample().steering, 0.3f) << "clockwise steers right";
     release(1);
@@ -74,14 +76,14 @@ TEST_F(Controls, SteeringWheelTurnsWithTheDragAndSpringsBack) {
 }
 
 TEST_F(Controls, PedalsRiseWhileHeldCanBeDroppedToZeroAndKeyboardAlwaysDrives) {
-    auto& gas = w.component<PedalButton>("Gas");
-    press(1, centre("Gas"));
+    auto& gas = w.component<PedalButton>("Controls/Gas");
+    press(1, centre("Controls/Gas"));
     w.seconds(0.1);
     EXPECT_GT(gas.input_value(), 0.2f);
     EXPECT_LT(gas.input_value(), 0.6f);
     w.seconds(0.3);
     EXPECT_EQ(gas.input_value(), 1.0f);
-    EXPECT_TRUE(w.object("Gas").widget()->held);
+    EXPECT_TRUE(w.object("Controls/Gas").widget()->held);
     gas.set_input_value(0.0f);  // the level run does this at a pick-up point
     EXPECT_EQ(gas.input_value(), 0.0f);
     EXPECT_EQ(controls.sample().throttle, 0.0f);
@@ -97,8 +99,8 @@ TEST_F(Controls, PedalsRiseWhileHeldCanBeDroppedToZeroAndKeyboardAlwaysDrives) {
 
 TEST_F(Controls, ButtonsSchemeSteersWithLeftAndRightTogetherWithTheGas) {
     controls.set_scheme(ControlScheme::Buttons);
-    press(1, centre("LeftBtn"));
-    press(2, centre("Gas"));
+    press(1, centre("Controls/LeftBtn"));
+    press(2, centre("Controls/Gas"));
     w.seconds(0.5);
     const DriveInput in = controls.sample();
     EXPECT_FLOAT_EQ(in.steering, -1.0f);
@@ -108,7 +110,7 @@ TEST_F(Controls, ButtonsSchemeSteersWithLeftAndRightTogetherWithTheGas) {
 
 TEST_F(Controls, TiltSteersFromTheSensorOrFromItsDesktopStandIns) {
     controls.set_scheme(ControlScheme::Tilt);
-    auto& tilt = w.component<TiltSteer>("TiltHint");
+    auto& tilt = w.component<TiltSteer>("Controls/TiltHint");
     const float roll = 17.0f * 3.14159265f / 180.0f;  // device rolled 17 degrees to the right
     w.input.tilt = glm::vec3(9.81f * std::sin(roll), -9.81f * std::cos(roll), 0.0f);
     w.frames(1);
@@ -127,8 +129,8 @@ TEST_F(Controls, TiltSteersFromTheSensorOrFromItsDesktopStandIns) {
 
 TEST_F(Controls, JoystickWorksPedalsAndSteeringThoughTheGameNeverSelectsIt) {
     controls.set_scheme(ControlScheme::Joystick);
-    auto& stick = w.component<Joystick>("Stick");
-    const glm::vec2 c = centre("Stick");
+    auto& stick = w.component<Joystick>("Controls/Stick");
+    const glm::vec2 c = centre("Controls/Stick");
     press(1, c);
     w.frames(1);
     move(1, c + glm::vec2(75, -300));  // up and a little right, past the rim
@@ -190,9 +192,9 @@ TEST(DriveSources, TheFramesDriveComesFromTheFirstSourceInUseForPedalsAndSteerin
         DriveWorld w{touch_controls_json()};
         w.frames(1);
         if (c.gas_finger)
-            w.input.touches.push_back({1, layout_rect(w.object("Gas")).center(), true});
+            w.input.touches.push_back({1, layout_rect(w.object("Controls/Gas")).center(), true});
         if (c.wheel_turned) {
-            const glm::vec2 hub = layout_rect(w.object("Wheel")).center();
+            const glm::vec2 hub = layout_rect(w.object("Controls/Wheel")).center();
             w.input.touches.push_back({2, hub + glm::vec2(150, 0), true});
             w.frames(1);
             w.input.touches.back().position = hub + glm::vec2(0, 150);  // a quarter turn right

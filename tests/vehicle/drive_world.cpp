@@ -1,6 +1,7 @@
 #include "vehicle/drive_world.hpp"
 
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 
 #include "support/test_world.hpp"
@@ -11,7 +12,8 @@ namespace hr::test {
 DriveWorld::DriveWorld(const std::string& objects_json, const std::string& resources_json) {
     register_test_components(registry);
     register_vehicle_components(registry);
-    SceneLibrary lib;
+    // The game's own prefabs: the rig the tests drive is the one the scenes place.
+    SceneLibrary lib = SceneLibrary::from_folder(std::filesystem::path(HR_ASSETS_DIR) / "scenes");
     lib.add_text("Drive", "{" + (resources_json.empty() ? "" : resources_json + ", ") +
                               "\"objects\": [" + objects_json + "]}");
     lib.set_build_list({"Drive"});
@@ -66,55 +68,22 @@ std::string ramp_json(float grade) {
 }
 
 std::string truck_json(float x, float y, float z, float pitch_deg, const std::string& extra) {
-    return R"({"name": "Truck", "position": )" + vec(x, y, z) + R"(, "rotation": )" +
-           vec(pitch_deg, 0, 0) + R"(, "components": [
-        {"type": "RigidBody"},
-        {"type": "Truck", "fields": {"build_model": false}})" +
-           (extra.empty() ? "" : ", " + extra) + "]}";
+    return R"({"name": "Truck", "prefab": "truck", "position": )" + vec(x, y, z) +
+           R"(, "rotation": )" + vec(pitch_deg, 0, 0) + R"(, "set": {"Truck.build_model": false})" +
+           (extra.empty() ? "" : R"(, "components": [)" + extra + "]") + "}";
 }
 
 std::string trailer_json(const std::string& name, int kind, const std::string& leader, float z,
                          bool hidden, float y, float pitch_deg) {
-    return R"({"name": ")" + name + R"(", "hidden": )" + (hidden ? "true" : "false") +
-           R"(, "position": )" + vec(0, y, z) + R"(, "rotation": )" + vec(pitch_deg, 0, 0) +
-           R"(, "components": [
-        {"type": "RigidBody"},
-        {"type": "Trailer", "fields": {"kind": )" +
-           std::to_string(kind) + R"(, "build_model": false)" +
-           (leader.empty() ? "" : R"(, "leader": ")" + leader + "\"") + "}}]}";
+    return R"({"name": ")" + name + R"(", "prefab": "trailer", "hidden": )" +
+           (hidden ? "true" : "false") + R"(, "position": )" + vec(0, y, z) + R"(, "rotation": )" +
+           vec(pitch_deg, 0, 0) + R"(, "set": {"Trailer.kind": )" + std::to_string(kind) +
+           R"(, "Trailer.build_model": false)" +
+           (leader.empty() ? "" : R"(, "Trailer.leader": ")" + leader + "\"") + "}}";
 }
 
-}  // namespace hr::test
-
-namespace hr::test {
 std::string touch_controls_json() {
-    return R"({"name": "Controls", "ui": {"type": "panel", "anchor": "stretch", "color": [0, 0, 0, 0]},
-      "components": [{"type": "VehicleControls", "fields": {"scheme": 0,
-        "wheel_set": "WheelSet", "buttons_set": "ButtonsSet", "tilt_set": "TiltSet",
-        "joystick_set": "JoystickSet", "wheel": "Wheel", "left": "LeftBtn", "right": "RightBtn",
-        "tilt": "TiltHint", "joystick": "Stick", "gas": "Gas", "brake": "Brake"}}],
-      "children": [
-        {"name": "WheelSet", "ui": {"type": "panel", "anchor": "stretch", "color": [0, 0, 0, 0]},
-         "children": [{"name": "Wheel", "ui": {"type": "image", "anchor": "bottom_left",
-           "pos": [60, -60], "size": [380, 380], "image": "steering_wheel"},
-           "components": [{"type": "SteeringWheel"}]}]},
-        {"name": "ButtonsSet", "ui": {"type": "panel", "anchor": "stretch", "color": [0, 0, 0, 0]},
-         "children": [
-           {"name": "LeftBtn", "ui": {"type": "image", "anchor": "bottom_left", "pos": [60, -80],
-             "size": [220, 220], "image": "arrow_left"}, "components": [{"type": "PedalButton"}]},
-           {"name": "RightBtn", "ui": {"type": "image", "anchor": "bottom_left", "pos": [320, -80],
-             "size": [220, 220], "image": "arrow_right"}, "components": [{"type": "PedalButton"}]}]},
-        {"name": "TiltSet", "ui": {"type": "panel", "anchor": "stretch", "color": [0, 0, 0, 0]},
-         "children": [{"name": "TiltHint", "ui": {"type": "image", "anchor": "bottom_left",
-           "pos": [60, -80], "size": [320, 180], "image": "tilt"},
-           "components": [{"type": "TiltSteer"}]}]},
-        {"name": "JoystickSet", "ui": {"type": "panel", "anchor": "stretch", "color": [0, 0, 0, 0]},
-         "children": [{"name": "Stick", "ui": {"type": "image", "anchor": "bottom_left",
-           "pos": [60, -60], "size": [360, 360], "image": "joystick"},
-           "components": [{"type": "Joystick"}]}]},
-        {"name": "Gas", "ui": {"type": "image", "anchor": "bottom_right", "pos": [-60, -60],
-          "size": [200, 320], "image": "pedal_gas"}, "components": [{"type": "PedalButton"}]},
-        {"name": "Brake", "ui": {"type": "image", "anchor": "bottom_right", "pos": [-300, -60],
-          "size": [220, 220], "image": "pedal_brake"}, "components": [{"type": "PedalButton"}]}]})";
+    return R"({"name": "Controls", "prefab": "touch_controls"})";
 }
+
 }  // namespace hr::test

@@ -48,21 +48,20 @@ struct DriveWorld {
     void seconds(double s) { frames(static_cast<int>(s * 60.0 + 0.5)); }
 };
 
-// Scene pieces (JSON objects, to join with commas inside "objects": [...]).
+// Scene pieces (JSON objects, to join with commas inside "objects": [...]). The truck, the
+// trailers and the touch controls are the game's prefabs (assets/prefabs/), placed.
 std::string flat_ground();
 // A static slab rising `grade` (0.1 for 10%) toward +Z from z = 0, its top surface at y = 0 there.
 std::string ramp_json(float grade);
 // The truck at (x, y, z), facing +Z, optionally pitched by `pitch_deg` about X (negative: nose
-// up), with extra components appended (JSON objects).
+// up), with extra components added (JSON objects).
 std::string truck_json(float x, float y, float z, float pitch_deg = 0.0f,
                        const std::string& extra = "");
 // A trailer of `kind`; `leader` empty for a waiting trailer; `hidden` for hitched ones shown later.
 std::string trailer_json(const std::string& name, int kind, const std::string& leader, float z,
                          bool hidden, float y = 0.1f, float pitch_deg = 0.0f);
-
-}  // namespace hr::test
-
-namespace hr::test {
-// The on-screen controls of every scheme under one "Controls" object with VehicleControls.
+// The on-screen controls of every scheme placed as "Controls" (VehicleControls on it; its
+// pieces are "Controls/Gas" and so on).
 std::string touch_controls_json();
+
 }  // namespace hr::test

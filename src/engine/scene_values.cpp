@@ -1,0 +1,235 @@
+// The scene loader's value readers, widgets, messages and resource table.
+#include <algorithm>
+
+#include "engine/resources.hpp"
+#include "engine/scene.hpp"
+#include "engine/scene_build.hpp"
+#include "engine/scene_file.hpp"
+
+namespace hr {
+
+using nlohmann::json;
+
+bool parse_set_key(std::string_view key, SetKey& out) {
+    const std::size_t dot = key.rfind('.');
+    if (dot == std::string_view::npos || dot + 1 == key.size()) return false;
+    out.field = std::string(key.substr(dot + 1));
+    const std::string_view before = key.substr(0, dot);
+    const std::size_t slash = before.rfind('/');
+    out.object =
+        slash == std::string_view::npos ? std::string() : std::string(before.substr(0, slash));
+    out.target = std::string(slash == std::string_view::npos ? before : before.substr(slash + 1));
+    return !out.target.empty() && (slash == std::string_view::npos || !out.object.empty());
+}
+
+std::string Scope::chain() const {
+    std::vector<const Scope*> path;
+    for (const Scope* s = this; s && !s->is_scene(); s = s->parent)
+        path.push_back(s);
+    std::string out;
+    for (auto it = path.rbegin(); it != path.rend(); ++it)
+        out += (out.empty() ? "" : " > ") + (*it)->prefab;
+    return out;
+}
+
+void Where::fail(const std::string& what) const {
+    std::string msg = "scene '" + scene + "'";
+    std::vector<const Scope*> path;
+    for (const Scope* s = scope; s && !s->is_scene(); s = s->parent)
+        path.push_back(s);
+    for (auto it = path.rbegin(); it != path.rend(); ++it)
+        msg += ", prefab '" + (*it)->prefab + "' placed as '" + (*it)->root + "'";
+    if (!object.empty()) msg += ", object '" + object + "'";
+    throw SceneLoadError(msg + (object.empty() ? ": " : ", ") + what);
+}
+
+glm::vec3 read_vec3(const json& j, const Where& w, const std::string& key) {
+    if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() ||
+        !j[2].is_number()) {
+        w.fail("field '" + key + "' needs three numbers [x, y, z]");
+    }
+    return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+}
+
+namespace {
+glm::vec2 read_vec2(const json& j, const Where& w, const std::string& key) {
+    if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) {
+        w.fail("field '" + key + "' needs two numbers [x, y]");
+    }
+    return {j[0].get<float>(), j[1].get<float>()};
+}
+}  // namespace
+
+glm::vec4 read_color(const json& j, const Where& w, const std::string& key) {
+    if (!j.is_array() || (j.size() != 3 && j.size() != 4)) {
+        w.fail("field '" + key + "' needs a colour [r, g, b] or [r, g, b, a]");
+    }
+    glm::vec4 c(1.0f);
+    for (std::size_t i = 0; i < j.size(); ++i) {
+        if (!j[i].is_number()) w.fail("field '" + key + "' needs numbers");
+        c[static_cast<int>(i)] = j[i].get<float>();
+    }
+    return c;
+}
+
+std::string read_string(const json& j, const Where& w, const std::string& key) {
+    if (!j.is_string()) w.fail("field '" + key + "' needs text");
+    return j.get<std::string>();
+}
+
+glm::quat euler_degrees(const glm::vec3& deg) {
+    const glm::vec3 r = glm::radians(deg);
+    return glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
+           glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+}
+
+namespace {
+
+WidgetKind widget_kind(const std::string& s, const Where& w) {
+    if (s == "panel") return WidgetKind::Panel;
+    if (s == "button") return WidgetKind::Button;
+    if (s == "label") return WidgetKind::Label;
+    if (s == "image") return WidgetKind::Image;
+    w.fail("field 'ui.type': unknown element type '" + s + "'");
+}
+
+Anchor anchor_of(const std::string& s, const Where& w) {
+    static const std::pair<const char*, Anchor> table[] = {
+        {"top_left", Anchor::TopLeft},
+        {"top", Anchor::Top},
+        {"top_right", Anchor::TopRight},
+        {"left", Anchor::Left},
+        {"center", Anchor::Center},
+        {"right", Anchor::Right},
+        {"bottom_left", Anchor::BottomLeft},
+        {"bottom", Anchor::Bottom},
+        {"bottom_right", Anchor::BottomRight},
+        {"stretch", Anchor::Stretch},
+    };
+    for (auto& [n, a] : table) {
+        if (s == n) return a;
+    }
+    w.fail("field 'ui.anchor': unknown anchor '" + s + "'");
+}
+
+}  // namespace
+
+WidgetRead read_widget(const std::vector<UiField>& fields, const Where& w) {
+    WidgetRead out;
+    out.widget = std::make_unique<Widget>();
+    Widget& widget = *out.widget;
+    bool has_type = false;
+    for (const UiField& f : fields) {
+        const std::string& k = f.key;
+        const json& v = *f.value;
+        const std::string name = "ui." + k;
+        if (k == "type") {
+            widget.kind = widget_kind(read_string(v, w, name), w);
+            has_type = true;
+        } else if (k == "anchor") {
+            widget.anchor = anchor_of(read_string(v, w, name), w);
+        } else if (k == "pos") {
+            widget.offset = read_vec2(v, w, name);
+        } else if (k == "size") {
+            widget.size = read_vec2(v, w, name);
+        } else if (k == "color") {
+            widget.color = read_color(v, w, name);
+        } else if (k == "font_size") {
+            if (!v.is_number()) w.fail("field 'ui.font_size' needs a number");
+            widget.font_size = v.get<float>();
+        } else if (k == "text") {
+            widget.text = read_string(v, w, name);
+        } else if (k == "image") {
+            widget.image = read_string(v, w, name);
+        } else if (k == "style") {
+            widget.style = read_string(v, w, name);
+        } else if (k == "handler") {
+            widget.handler = read_string(v, w, name);
+        } else if (k == "down") {
+            widget.down_handler = read_string(v, w, name);
+        } else if (k == "up") {
+            widget.up_handler = read_string(v, w, name);
+        } else if (k == "target") {
+            out.target = read_string(v, w, name);
+            out.target_from = f.from;
+        } else {
+            w.fail("unknown field 'ui." + k + "'");
+        }
+    }
+    if (!has_type) w.fail("field 'ui.type' is missing");
+    const bool any_handler =
+        !widget.handler.empty() || !widget.down_handler.empty() || !widget.up_handler.empty();
+    if (widget.kind == WidgetKind::Button && !any_handler) {
+        w.fail("field 'ui.handler': a button needs a handler (or 'down' and 'up' handlers)");
+    }
+    if (widget.kind != WidgetKind::Button && any_handler) {
+        w.fail("field 'ui.handler': only buttons have handlers");
+    }
+    return out;
+}
+
+namespace {
+// Whether `owner` is the scene or a prefab placed on the way to `scope` (or `scope` itself).
+bool on_the_way(const Scope* owner, const Scope& scope) {
+    if (owner->is_scene()) return true;
+    for (const Scope* s = &scope; s; s = s->parent) {
+        if (s->prefab == owner->prefab) return true;
+    }
+    return false;
+}
+}  // namespace
+
+void ResourceTable::merge_section(const char* kind, const json& section, Section& into,
+                                  const Scope& scope, const Where& w) {
+    if (!section.is_object()) w.fail(std::string("'") + kind + "s' must map names to entries");
+    for (auto& [name, def] : section.items()) {
+        if (!def.is_object()) w.fail(std::string(kind) + " '" + name + "' must be an object");
+        auto it = into.find(name);
+        if (it == into.end()) {
+            into.emplace(name, Definition{&def, &scope});
+            continue;
+        }
+        const Scope* owner = it->second.scope;
+        if (on_the_way(owner, scope) || *it->second.value == def) continue;
+        w.fail(std::string(kind) + " '" + name + "' differs from the one of prefab '" +
+               owner->prefab + "' (a definition in the scene itself would settle which one)");
+    }
+}
+
+void ResourceTable::merge(const json& doc, const Scope& scope, const Where& w) {
+    if (doc.contains("textures")) merge_section("texture", doc["textures"], textures_, scope, w);
+    if (doc.contains("materials")) {
+        merge_section("material", doc["materials"], materials_, scope, w);
+    }
+    if (doc.contains("sounds")) merge_section("sound", doc["sounds"], sounds_, scope, w);
+}
+
+void ResourceTable::create(Scene& scene) const {
+    for (auto& [name, d] : textures_) {
+        scene.add_texture(Texture{name, *d.value, d.value->value("anisotropic", false)});
+    }
+    for (auto& [name, d] : sounds_)
+        scene.add_sound(SoundClip{name, *d.value});
+    for (auto& [name, d] : materials_) {
+        const Where w{scene.name(), d.scope, {}};
+        Material mat;
+        mat.name = name;
+        for (auto& [k, v] : d.value->items()) {
+            if (k == "color") {
+                mat.color = read_color(v, w, "color");
+            } else if (k == "texture") {
+                const std::string tn = read_string(v, w, "texture");
+                mat.main_texture = scene.find_texture(tn);
+                if (!mat.main_texture) {
+                    w.fail("material '" + name + "', field 'texture' names a missing texture '" +
+                           tn + "'");
+                }
+            } else {
+                w.fail("material '" + name + "': unknown field '" + k + "'");
+            }
+        }
+        scene.add_material(std::move(mat));
+    }
+}
+
+}  // namespace hr
