@@ -1,9 +1,11 @@
-// Trailers behind the truck on real physics: hook-up, the road train on a climb and through a
-// slalom, each kind of trailer, the hitch-angle limit, waiting trailers on their legs.
+// Trailers behind the truck on real physics: hook-up, also after a drive on every heading, the road
+// train on a climb and through a slalom, each kind of trailer, the hitch-angle limit, waiting
+// trailers on their legs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <glm/gtc/quaternion.hpp>
 
 #include "engine/physics.hpp"
 #include "vehicle/drive_world.hpp"
@@ -15,6 +17,11 @@ namespace {
 
 float up_y(const SceneObject& o) {
     return (o.world_rotation() * glm::vec3(0, 1, 0)).y;
+}
+
+float heading_deg(const SceneObject& o) {
+    const glm::vec3 f = o.world_rotation() * glm::vec3(0, 0, 1);
+    return std::atan2(f.x, f.z) * 57.29578f;
 }
 
 // Speed held near `kmh` by the pedals, steering toward `aim` in the ground plane.
@@ -141,6 +148,71 @@ TEST(Hitch, AShownTrailerStandsExactlyBehindTheTruckWithoutAYank) {
     EXPECT_FALSE(t.hitched());
     EXPECT_TRUE(w.component<Truck>("Truck").train().empty());
 }
+
+// Hooked up where a drive ended, not where the scene put the truck: the hidden trailers still stand
+// where the scene put them, facing the scene's way, while the truck faces anywhere and still rolls
+// at walking pace (above the parking hold).
+class HitchAfterADrive : public ::testing::TestWithParam<int> {};
+
+TEST_P(HitchAfterADrive, OnEveryHeadingWhileRollingSlowlyNothingRolls) {
+    const int trailers = GetParam();
+    constexpr int kHeadings = 24;
+    std::vector<bool> seen(kHeadings, false);  // 15-degree sectors the hook-ups happened in
+    float lowest_up = 1.0f, worst_gap = 0.0f, worst_at_deg = 0.0f;
+    for (int i = 0; i < kHeadings; ++i) {
+        const float start_deg = 15.0f * static_cast<float>(i);
+        DriveWorld w{flat_ground() + ", " + truck_json(0, 0.05f, 0) + ", " +
+                     trailer_json("First", i % kTrailerKinds, "Truck", -11.0f, true) + ", " +
+                     trailer_json("Second", (i + 3) % kTrailerKinds, "First", -24.0f, true)};
+        SceneObject& body = w.object("Truck");
+        body.set_world_rotation(glm::angleAxis(start_deg / 57.29578f, glm::vec3(0, 1, 0)));
+        auto& truck = w.component<Truck>("Truck");
+
+        // Away on a curve, then down to a crawl: 1.5 s of gas turning right, brake below 5 km/h.
+        w.input.drive = {.throttle = 1.0f, .steering = 0.5f};
+        w.seconds(1.5);
+        w.input.drive = {.brake = 0.5f};
+        for (int f = 0; f < 3 * 60 && truck.speed_kmh() > 5.0f; ++f)
+            w.frames(1);
+        w.input.drive = {};
+        w.frames(6);
+        const float hitch_kmh = truck.speed_kmh();
+        ASSERT_GT(hitch_kmh, 2.5f) << "still rolling, not in the parking hold";
+        ASSERT_LT(hitch_kmh, 6.0f);
+        const float at_deg = heading_deg(body);
+        seen[static_cast<std::size_t>(std::floor((at_deg + 180.0f) / 15.0f)) % kHeadings] = true;
+
+        w.object("First").show();
+        if (trailers == 2) w.object("Second").show();
+        auto& first = w.component<Trailer>("First");
+        auto& second = w.component<Trailer>("Second");
+        ASSERT_TRUE(first.hitched());
+        ASSERT_EQ(second.hitched(), trailers == 2);
+        std::vector<SceneObject*> rig = {&body, &w.object("First")};
+        if (trailers == 2) rig.push_back(&w.object("Second"));
+        for (int f = 0; f < 3 * 60; ++f) {  // rolling out with no pedal, hold included
+            w.frames(1);
+            for (const SceneObject* o : rig) {
+                if (up_y(*o) < lowest_up) {
+                    lowest_up = up_y(*o);
+                    worst_at_deg = at_deg;
+                }
+            }
+            worst_gap = std::max({worst_gap, first.hitch_error_m(), second.hitch_error_m()});
+        }
+        EXPECT_TRUE(first.hitched());
+        EXPECT_EQ(second.hitched(), trailers == 2);
+        EXPECT_EQ(truck.train().size(), static_cast<std::size_t>(trailers));
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), true), kHeadings)
+        << "the hook-ups covered every 15-degree sector";
+    EXPECT_GT(lowest_up, 0.9f) << "worst when hooked up facing " << worst_at_deg << " degrees";
+    EXPECT_LT(worst_gap, 0.05f);
+    RecordProperty("lowest_up_y", std::to_string(lowest_up));
+    RecordProperty("worst_hitch_gap_m", std::to_string(worst_gap));
+}
+
+INSTANTIATE_TEST_SUITE_P(OneAndTwo, HitchAfterADrive, ::testing::Values(1, 2));
 
 TEST(Hitch, ReversingWithFullLockStopsAtTheHitchAngleLimit) {
     DriveWorld w{flat_ground() + ", " + truck_json(0, 0.05f, 0) + ", " +
