@@ -169,12 +169,12 @@ TEST_P(HitchAfterADrive, OnEveryHeadingWhileRollingSlowlyNothingRolls) {
         auto& truck = w.component<Truck>("Truck");
 
         // Away on a curve, then down to a crawl: 1.5 s of gas turning right, brake below 5 km/h.
-        w.input.drive = {.throttle = 1.0f, .steering = 0.5f};
+        w.input.keys = {.throttle = 1.0f, .steering = 0.5f};
         w.seconds(1.5);
-        w.input.drive = {.brake = 0.5f};
+        w.input.keys = {.brake = 0.5f};
         for (int f = 0; f < 3 * 60 && truck.speed_kmh() > 5.0f; ++f)
             w.frames(1);
-        w.input.drive = {};
+        w.input.keys = {};
         w.frames(6);
         const float hitch_kmh = truck.speed_kmh();
         ASSERT_GT(hitch_kmh, 2.5f) << "still rolling, not in the parking hold";
