@@ -19,10 +19,10 @@ DriveInput combine_drive(const DriveInput& keys, const SourcedDrive& touch) {
 
 void Input::resolve_drive() {
     if (scripted) {
-        drive = combine_drive(*scripted, {});
+        drive_ = combine_drive(*scripted, {});
         return;
     }
-    drive = combine_drive(keys, touch ? touch->drive_input() : SourcedDrive{});
+    drive_ = combine_drive(keys, touch ? touch->drive_input() : SourcedDrive{});
 }
 
 }  // namespace hr

@@ -44,7 +44,7 @@ struct Touch {
 };
 
 // What the player is doing this frame. The platform layer (or the QA console, or a test) fills
-// the sources before the frame; the engine's input step resolves them into `drive`, the one
+// the sources before the frame; the engine's input step resolves them into `drive()`, the one
 // driving input of the frame, before any update reads it:
 //   1. `scripted` (the autopilot or the QA console's `drive`) while it is set, for everything;
 //   2. the touch controls of the scheme on screen, for the pedals and the steering they use;
@@ -56,7 +56,8 @@ class Input {
     DriveSource* touch = nullptr;        ///< the scene's touch controls, while they are shown
     DriveInput keys;                     ///< keyboard / gamepad, already dead-zoned
 
-    DriveInput drive;  ///< this frame's driving input, resolved from the sources above
+    // This frame's driving input, resolved from the sources above (read-only: write a source).
+    const DriveInput& drive() const { return drive_; }
 
     std::vector<Touch> touches;     ///< fingers down now, with their positions
     glm::vec2 view_drag{0.0f};      ///< this frame's drag on free screen area, reference pixels
@@ -64,7 +65,7 @@ class Input {
     bool camera_key = false;        ///< the change-view key went down this frame
     bool hitch_key = false;         ///< the proving ground's hitch key went down this frame
 
-    // Sets `drive` from the sources. The engine calls it once a frame, after the touch controls
+    // Sets `drive()` from the sources. The engine calls it once a frame, after the touch controls
     // have read their fingers and before the updates.
     void resolve_drive();
 
@@ -76,6 +77,9 @@ class Input {
         camera_key = false;
         hitch_key = false;
     }
+
+  private:
+    DriveInput drive_;
 };
 
 }  // namespace hr

@@ -132,7 +132,7 @@ void Truck::update() {
     ensure_rig();
     // The frame's one driving input, resolved by the engine from the autopilot or console, the
     // touch controls, and the keyboard and gamepad.
-    input_ = ctx().input.drive;
+    input_ = ctx().input.drive();
     if (!engine_running_) input_.throttle = 0.0f;
 }
 

@@ -84,7 +84,7 @@ TEST(ProvingGroundConsole, DriveMovesTheTruckAndBadArgumentsAreRefused) {
     ASSERT_EQ(lines.size(), 8u);
     for (const json& l : lines)
         EXPECT_TRUE(l.contains("error")) << l.dump();
-    EXPECT_EQ(r.game->input().drive.throttle, 1.0f) << "a refused command changes nothing";
+    EXPECT_EQ(r.game->input().drive().throttle, 1.0f) << "a refused command changes nothing";
 }
 
 // The proving ground's road runs along x = 0 from z = -40 m to z = 148 m, where the climb begins.

@@ -204,7 +204,7 @@ TEST(DriveSources, TheFramesDriveComesFromTheFirstSourceInUseForPedalsAndSteerin
         w.input.scripted = c.scripted;
         w.input.keys = c.keys;
         w.frames(1);
-        const DriveInput& d = w.input.drive;
+        const DriveInput& d = w.input.drive();
         EXPECT_FLOAT_EQ(d.throttle, c.expected.throttle) << c.what;
         EXPECT_FLOAT_EQ(d.brake, c.expected.brake) << c.what;
         EXPECT_NEAR(d.steering, c.expected.steering, 1e-3f) << c.what;
