@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 #include <sstream>
 
@@ -168,6 +169,35 @@ TEST(ProvingGroundConsole, RoadTrainStopsFromFiftyKmhInFifteenToThirtyMetres) {
     RecordProperty("train_stop_seconds", std::to_string(stop_frames / 60.0));
     RecordProperty("train_mean_deceleration_ms2",
                    std::to_string(start.speed_kmh / 3.6 / (stop_frames / 60.0)));
+}
+
+// The climb is a solid embankment down to the ground: a rig that runs into its side from the
+// grass stops at its wall on its own side, upright. (As a slab floating at cab height it let a
+// truck drive under it, and a rig clipping its low edge at cab height could be wedged and
+// tipped.)
+TEST(ProvingGroundConsole, ARigRunningIntoTheClimbsSideStopsAtItsWallUpright) {
+    for (const float z : {185.0f, 195.0f, 210.0f}) {
+        for (const float side : {1.0f, -1.0f}) {
+            ProvingGroundRun r;
+            Scene& scene = *r.game->engine().active_scene();
+            SceneObject& truck = *scene.find("Truck");
+            truck.set_world_position({side * 30.0f, 0.05f, z});
+            truck.set_world_rotation(glm::angleAxis(-side * 1.5707963f, glm::vec3(0, 1, 0)));
+            r.run("frames 2\nhitch 0 1\ndrive 1 0 0\n");
+            float lowest_up = 1.0f;
+            for (int f = 0; f < 8 * 60; ++f) {
+                r.console->execute("frames 1");
+                for (const char* name : {"Truck", "Hitched0"}) {
+                    const SceneObject& o = *scene.find(name);
+                    lowest_up = std::min(lowest_up, (o.world_rotation() * glm::vec3(0, 1, 0)).y);
+                }
+            }
+            const glm::vec3 end = truck.world_position();
+            EXPECT_GT(side * end.x, 7.0f) << "z " << z << ": it stayed on its side of the wall";
+            EXPECT_LT(end.y, 1.0f) << "z " << z << ": on the grass, not on or under the climb";
+            EXPECT_GT(lowest_up, 0.9f) << "z " << z << ", side " << side;
+        }
+    }
 }
 
 }  // namespace
