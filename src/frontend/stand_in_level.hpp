@@ -4,6 +4,8 @@
 
 namespace hr {
 
+class AdService;
+
 // Stands in for the driving scene until it is built: shows the level and trailer mode that the
 // menu stored, takes down the menu's corner banners as the driving scene will, and goes home.
 class LevelStandIn : public Component {
