@@ -9,6 +9,7 @@
 #include "engine/mesh.hpp"
 #include "engine/terrain.hpp"
 #include "frontend/stand_in_level.hpp"
+#include "levels/levels_components.hpp"
 #include "vehicle/settings_reader.hpp"
 #include "vehicle/vehicle_components.hpp"
 
@@ -27,6 +28,7 @@ void register_components(ComponentRegistry& registry) {
     registry.add<Light>("Light");
     registry.add<Sky>("Sky");
     register_vehicle_components(registry);
+    register_levels_components(registry);
 }
 
 std::filesystem::path find_assets(const std::string& given, const std::filesystem::path& program) {
