@@ -648,4 +648,47 @@ Image make_steering_wheel_texture(glm::vec3 rim, glm::vec3 hub, int size) {
     return img;
 }
 
+Image make_arrow_texture(glm::vec3 fill, glm::vec3 outline, int size) {
+    Image img;
+    img.width = size;
+    img.height = size;
+    img.rgba.assign(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4, 0);
+    // The arrow's outline in the unit square (x right, y down): a broad head over a shaft.
+    static const glm::vec2 shape[] = {{0.5f, 0.06f},  {0.92f, 0.5f}, {0.66f, 0.5f}, {0.66f, 0.94f},
+                                      {0.34f, 0.94f}, {0.34f, 0.5f}, {0.08f, 0.5f}};
+    constexpr int kCorners = 7;
+    constexpr float kOutline = 0.06f;  // of the size
+    const float px = 1.0f / static_cast<float>(size);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const glm::vec2 p((static_cast<float>(x) + 0.5f) * px,
+                              (static_cast<float>(y) + 0.5f) * px);
+            // Signed distance to the polygon: negative inside (even-odd crossing test).
+            float nearest = 1e9f;
+            bool inside = false;
+            for (int i = 0, j = kCorners - 1; i < kCorners; j = i++) {
+                const glm::vec2 a = shape[j], b = shape[i];
+                const glm::vec2 ab = b - a;
+                const float t = std::clamp(glm::dot(p - a, ab) / glm::dot(ab, ab), 0.0f, 1.0f);
+                nearest = std::min(nearest, glm::length(p - (a + ab * t)));
+                if ((a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * ab.x / ab.y)
+                    inside = !inside;
+            }
+            const float d = inside ? -nearest : nearest;
+            // Coverage with a one-pixel soft edge, outline around the fill.
+            const float alpha = std::clamp((kOutline - d) / px + 0.5f, 0.0f, 1.0f);
+            const float in_fill = std::clamp(-d / px + 0.5f, 0.0f, 1.0f);
+            const glm::vec3 c = glm::mix(outline, fill, in_fill);
+            const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(size) +
+                                   static_cast<std::size_t>(x)) *
+                                  4;
+            for (int k = 0; k < 3; ++k)
+                img.rgba[i + static_cast<std::size_t>(k)] =
+                    static_cast<std::uint8_t>(std::clamp(c[k], 0.0f, 1.0f) * 255.0f + 0.5f);
+            img.rgba[i + 3] = static_cast<std::uint8_t>(alpha * 255.0f + 0.5f);
+        }
+    }
+    return img;
+}
+
 }  // namespace hr

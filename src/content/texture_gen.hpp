@@ -66,6 +66,10 @@ Image make_sign_texture(std::string_view text, glm::vec3 background, glm::vec3 t
 // transparent background, so it can be drawn turned about its centre. `size` is square.
 Image make_steering_wheel_texture(glm::vec3 rim, glm::vec3 hub, int size);
 
+// A guidance arrow pointing up (the way ahead), `fill` inside a dark `outline`, on a transparent
+// background, so it reads over sky and road alike and can be drawn turned about its centre.
+Image make_arrow_texture(glm::vec3 fill, glm::vec3 outline, int size);
+
 bool save_png(const Image& image, const std::filesystem::path& path);
 
 // Mip levels 1, 2, ... of `image` down to 1 x 1 (level 0, the image itself, is not repeated):

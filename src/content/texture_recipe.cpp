@@ -92,6 +92,13 @@ RecipeImage make_recipe_image(const nlohmann::json& recipe) {
                     false,
                     {}};
         }
+        if (kind == "arrow") {
+            return {make_arrow_texture(color_field(recipe, "color", {1.0f, 0.82f, 0.1f}),
+                                       color_field(recipe, "outline", {0.08f, 0.08f, 0.1f}),
+                                       size_field(recipe, "size", 128)),
+                    false,
+                    {}};
+        }
         if (kind == "title") {
             return {make_sign_texture(text_field(recipe, "text", "HAUL ROAD"),
                                       color_field(recipe, "background", {0.93f, 0.45f, 0.08f}),

@@ -1,11 +1,15 @@
 #include "levels/levels_components.hpp"
 
 #include "engine/component.hpp"
+#include "levels/hud.hpp"
 
 namespace hr {
 
 void register_levels_components(ComponentRegistry& registry) {
-    (void)registry;
+    registry.add<Speedometer>("Speedometer");
+    registry.add<GoalGuide>("GoalGuide");
+    registry.add<RigWatch>("RigWatch");
+    registry.add<TiltFallback>("TiltFallback");
 }
 
 }  // namespace hr

@@ -83,6 +83,29 @@ TEST(TextureRecipe, SteeringWheelIsARimSpokesAndHubOnTransparency) {
     EXPECT_EQ(pixel(1, 1).a, 0);
 }
 
+TEST(TextureRecipe, GuidanceArrowPointsUpInItsColourInsideAnOutline) {
+    const RecipeImage made = make_recipe_image(nlohmann::json::parse(
+        R"({"kind": "arrow", "color": [1, 1, 0], "outline": [0, 0, 0], "size": 100})"));
+    ASSERT_TRUE(made.error.empty()) << made.error;
+    ASSERT_EQ(made.image.width, 100);
+    const auto pixel = [&](int x, int y) {
+        const std::size_t i = (static_cast<std::size_t>(y) * 100 + static_cast<std::size_t>(x)) * 4;
+        return glm::ivec4(made.image.rgba[i], made.image.rgba[i + 1], made.image.rgba[i + 2],
+                          made.image.rgba[i + 3]);
+    };
+    EXPECT_EQ(pixel(50, 30), glm::ivec4(255, 255, 0, 255)) << "the head, filled";
+    EXPECT_EQ(pixel(50, 80), glm::ivec4(255, 255, 0, 255)) << "the shaft, filled";
+    EXPECT_EQ(pixel(50, 3).a, 255) << "the outline over the tip";
+    EXPECT_LT(pixel(50, 3).r, 60);
+    EXPECT_EQ(pixel(20, 80).a, 0) << "beside the shaft: clear";
+    EXPECT_EQ(pixel(10, 20).a, 0) << "beside the head: clear";
+    // Its two halves mirror each other, so a turn of 0 points straight ahead.
+    for (int y = 5; y < 95; y += 10) {
+        for (int x = 0; x < 50; x += 7)
+            EXPECT_EQ(pixel(x, y).a, pixel(99 - x, y).a) << x << "," << y;
+    }
+}
+
 TEST(TextureRecipe, WhatIsNotUnderstoodIsPlainWhiteWithAReason) {
     for (const char* recipe : {R"({"kind": "marble"})", R"({"pattern": "stripes"})",
                                R"({"kind": "paint", "pattern": "polka"})", R"([1, 2])"}) {

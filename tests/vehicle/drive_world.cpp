@@ -4,14 +4,15 @@
 #include <filesystem>
 #include <sstream>
 
+#include "app/game.hpp"
 #include "support/test_world.hpp"
-#include "vehicle/vehicle_components.hpp"
 
 namespace hr::test {
 
 DriveWorld::DriveWorld(const std::string& objects_json, const std::string& resources_json) {
+    // Every component the game's scenes may name, and the tests' own probes.
+    register_components(registry);
     register_test_components(registry);
-    register_vehicle_components(registry);
     // The game's own prefabs: the rig the tests drive is the one the scenes place.
     SceneLibrary lib = SceneLibrary::from_folder(std::filesystem::path(HR_ASSETS_DIR) / "scenes");
     lib.add_text("Drive", "{" + (resources_json.empty() ? "" : resources_json + ", ") +
