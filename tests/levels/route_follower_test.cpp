@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Case{"a lone tractor through a wide bend", 0, 40.0f, 90.0f},
                       Case{"one trailer through a tight bend", 1, 20.0f, 90.0f},
                       Case{"a road train through a hairpin", 2, 20.0f, 170.0f}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    [](const auto& p) { return "Case" + std::to_string(p.index); });
 
 TEST(RouteFollower, StopsAtAMiddlePointThenGoesOnFromWhereItWasSet) {
     DriveWorld w{flat_ground() + ", " + truck_json(0, 0.05f, 0)};
