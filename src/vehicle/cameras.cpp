@@ -71,6 +71,7 @@ void ChaseCamera::reflect(Reflect<ChaseCamera>& r) {
     r.field("pitch_deg", &ChaseCamera::pitch_deg);
     r.field("distance", &ChaseCamera::distance);
     r.field("height", &ChaseCamera::height);
+    r.field("over_cab", &ChaseCamera::over_cab);
     r.field("distance_adjustment", &ChaseCamera::distance_adjustment);
     r.field("max_distance", &ChaseCamera::max_distance);
     r.field("side_factor", &ChaseCamera::side_factor);
@@ -115,7 +116,7 @@ void ChaseCamera::place(bool smooth) {
     yaw_ = wrap_deg(yaw_ + wrap_deg(heading - yaw_) * k);
     const float yaw = (yaw_ + swing_deg_) * kPi / 180.0f;
     const float pitch = pitch_deg * kPi / 180.0f;
-    const glm::vec3 look_at = target->world_position() + glm::vec3(0.0f, height, 0.0f);
+    const glm::vec3 look_at = look_point();
     const glm::vec3 back(-std::sin(yaw) * std::cos(pitch), std::sin(pitch),
                          -std::cos(yaw) * std::cos(pitch));
     const glm::vec3 wanted = look_at + back * wanted_distance();
@@ -128,6 +129,15 @@ void ChaseCamera::place(bool smooth) {
     object().set_world_position(pos);
     object().set_world_rotation(looking(pos, look_at));
     placed_ = true;
+}
+
+glm::vec3 ChaseCamera::look_point() const {
+    glm::vec3 base = target->world_position();
+    if (over_cab) {
+        if (const Truck* truck = target->get_component<Truck>())
+            base += target->world_rotation() * truck->cab_front_top();
+    }
+    return base + glm::vec3(0.0f, height, 0.0f);
 }
 
 void ChaseCamera::late_update() {

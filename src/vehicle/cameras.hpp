@@ -11,18 +11,23 @@ class Terrain;
 
 // The chase camera behind the truck, on an object that carries a Camera. It looks at a point
 // `height` above the truck from `distance` away, tilted down by `pitch_deg`, and trails the
-// truck's heading smoothly. Dragging on free screen area (Input.view_drag) swings the view around
-// the truck; it drifts back behind once the player lets go. With the distance adjustment on, the
-// distance follows the swing angle: the full distance (never beyond `max_distance`) behind or in
-// front, coming in to `side_factor` of it when seen from the side, so a long train stays in view.
-// With it off the distance stays as set. The camera never goes through the ground: it is pulled in
-// along its line of sight to just short of what lies between it and the truck.
+// truck's heading smoothly. Where that point is depends on `over_cab`: off, it is `height` above
+// the truck's origin (on the ground, between the axles); on, it is `height` above the top of the
+// cab's front, so the camera looks over the cab and the trailers behind it onto the road ahead
+// (a point above the origin lies inside the first trailer's nose, which then fills the view).
+// Dragging on free screen area (Input.view_drag) swings the view around the truck; it drifts back
+// behind once the player lets go. With the distance adjustment on, the distance follows the swing
+// angle: the full distance (never beyond `max_distance`) behind or in front, coming in to
+// `side_factor` of it when seen from the side, so a long train stays in view. With it off the
+// distance stays as set. The camera never goes through the ground: it is pulled in along its line
+// of sight to just short of what lies between it and the truck.
 class ChaseCamera : public Component {
   public:
     SceneObject* target = nullptr;
     float pitch_deg = 12.0f;
     float distance = 9.0f;  ///< m
-    float height = 3.0f;    ///< m above the truck's origin
+    float height = 3.0f;    ///< m above the truck's origin, or above its cab's front top
+    bool over_cab = false;  ///< measure from the top of the cab's front, not the origin
     bool distance_adjustment = false;
     float max_distance = 9.0f;  ///< m: the largest distance while the adjustment is on
     float side_factor = 0.6f;   ///< distance seen from the side, as a fraction
@@ -46,6 +51,8 @@ class ChaseCamera : public Component {
 
   private:
     void place(bool smooth);
+    // The point the camera looks at, `height` above its base.
+    glm::vec3 look_point() const;
     float swing_deg_ = 0.0f;
     float yaw_ = 0.0f;
     bool placed_ = false;

@@ -292,6 +292,16 @@ void Truck::build() {
     }
 }
 
+glm::vec3 Truck::cab_front_top() const {
+    if (!tuning_) return glm::vec3(0.0f);
+    glm::vec3 top(0.0f);
+    for (const ModelPiece& p : tuning_->model) {
+        top.y = std::max(top.y, p.position_m.y + p.size_m.y * 0.5f);
+        top.z = std::max(top.z, p.position_m.z + p.size_m.z * 0.5f);
+    }
+    return top;
+}
+
 void Truck::set_inside_view(bool inside) {
     inside_view_ = inside;
     for (SceneObject* g : glass_)

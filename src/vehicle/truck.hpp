@@ -63,6 +63,9 @@ class Truck : public Component {
     const TruckSettings& tuning() const { return *tuning_; }
     // The fifth wheel, in the truck object's frame.
     glm::vec3 hitch_point() const { return tuning_ ? tuning_->fifth_wheel_m : glm::vec3(0.0f); }
+    // The top of the cab's front (the highest and foremost extent of the model's pieces), on the
+    // truck's centre line, in its frame: what the chase camera looks over.
+    glm::vec3 cab_front_top() const;
     RigidBody* body() const;
     WheelRig* rig() const { return rig_.get(); }
     // Trailers hitched behind (first, then second) join the rig's rays and parking hold.

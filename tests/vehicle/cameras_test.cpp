@@ -1,10 +1,13 @@
 // The chase, cab and orbit cameras around a truck on the ground.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <glm/gtc/quaternion.hpp>
 
 #include "vehicle/cameras.hpp"
 #include "vehicle/drive_world.hpp"
+#include "vehicle/truck.hpp"
 
 namespace hr::test {
 namespace {
@@ -100,6 +103,83 @@ TEST_F(Cameras, CabViewSitsInTheSeatAndOrbitCirclesTheTruck) {
     EXPECT_NEAR(std::remainder(orbit.angle_deg() - a0, 360.0f), orbit.speed_deg_s, 1.0f);
     const glm::vec3 p = w.object("Orbit").world_position() - w.object("Truck").world_position();
     EXPECT_NEAR(std::hypot(p.x, p.z), 14.0f, 0.1f);
+}
+
+// Whether the straight line from `from` to `to` passes through a box of `half` extents around
+// `centre` in the frame of `o` (slab test).
+bool line_hits_box(const SceneObject& o, glm::vec3 centre, glm::vec3 half, glm::vec3 from,
+                   glm::vec3 to) {
+    const glm::quat inv = glm::inverse(o.world_rotation());
+    const glm::vec3 a = inv * (from - o.world_position()) - centre;
+    const glm::vec3 d = inv * (to - o.world_position()) - centre - a;
+    float t0 = 0.0f, t1 = 1.0f;
+    for (int k = 0; k < 3; ++k) {
+        if (std::abs(d[k]) < 1e-6f) {
+            if (std::abs(a[k]) > half[k]) return false;
+            continue;
+        }
+        float lo = (-half[k] - a[k]) / d[k], hi = (half[k] - a[k]) / d[k];
+        if (lo > hi) std::swap(lo, hi);
+        t0 = std::max(t0, lo);
+        t1 = std::min(t1, hi);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+// With the level's values after a hook-up, looking over the cab: the cab is in view and the road
+// ahead of it is seen over the trailer, for one trailer and for a road train. Measured from the
+// truck's origin instead, with one trailer the container's box stands in the line of sight.
+TEST(ChaseOverTheCab, ShowsTheCabAndTheRoadAheadOverTheTrailers) {
+    const struct {
+        int trailers;
+        float pitch, distance;
+    } cases[] = {{1, 12.0f, 16.0f}, {2, 18.0f, 27.0f}};
+    for (const auto& c : cases) {
+        for (const bool over_cab : {true, false}) {
+            std::string scene = flat_ground() + ", " + truck_json(0, 0.05f, 0) + ", " +
+                                trailer_json("First", 0, "Truck", -11.0f, true) + ", " +
+                                trailer_json("Second", 0, "First", -24.0f, true) + kCameras;
+            DriveWorld w{scene};
+            w.frames(1);
+            w.object("First").show();
+            if (c.trailers == 2) w.object("Second").show();
+            w.object("Cab").hide();
+            auto& chase = w.component<ChaseCamera>("Chase");
+            chase.over_cab = over_cab;
+            chase.set_values(c.pitch, c.distance, 3.0f);
+            chase.set_distance_adjustment(true, c.distance);
+            chase.snap();
+            w.frames(2);
+            const SceneObject& cam = w.object("Chase");
+            const glm::vec3 eye = cam.world_position();
+            const glm::vec3 view = cam.world_rotation() * glm::vec3(0, 0, -1);
+            const SceneObject& truck = w.object("Truck");
+            const glm::vec3 cab =
+                truck.world_position() +
+                truck.world_rotation() * w.component<Truck>("Truck").cab_front_top();
+            const glm::vec3 road = cab + truck.world_rotation() * glm::vec3(0, 0, 20) -
+                                   glm::vec3(0, cab.y, 0);  // 20 m ahead of the cab, on the ground
+            // A container trailer's box: 2.5 m wide, 4.3 m tall from the ground, 13 m long.
+            const glm::vec3 box_centre(0, 2.15f, 0), box_half(1.25f, 2.15f, 6.5f);
+            bool blocked = false;
+            for (const char* t : {"First", "Second"}) {
+                if (w.object(t).shown())
+                    blocked |= line_hits_box(w.object(t), box_centre, box_half, eye, road);
+            }
+            const float cab_off_deg =
+                std::acos(std::clamp(glm::dot(view, glm::normalize(cab - eye)), -1.0f, 1.0f)) *
+                57.29578f;
+            if (over_cab) {
+                EXPECT_FALSE(blocked) << c.trailers << " trailer(s): the road ahead is in sight";
+                EXPECT_LT(cab_off_deg, 25.0f)
+                    << "the cab is within the view (30 degrees up or down)";
+            } else if (c.trailers == 1) {
+                EXPECT_TRUE(blocked) << "measured from the origin, the trailer's nose stands in "
+                                     << "the line of sight";
+            }
+        }
+    }
 }
 
 }  // namespace
