@@ -55,6 +55,9 @@ class RouteFollower {
     glm::vec3 point_ahead(float distance_m) const;
 
     std::size_t progress() const { return progress_; }
+    // The truck's distance along the route, and the route's whole length, m (ground plane).
+    float along_m() const { return along_now_; }
+    float length_m() const { return along_.empty() ? 0.0f : along_.back(); }
     // Distance along the route from the truck's place on it to point `index`; 0 when past it.
     float distance_to(std::size_t index) const;
     bool at(std::size_t stop, const TruckPose& pose) const;
