@@ -13,12 +13,9 @@ void SoundWhileShown::loaded() {
     source_->loop = true;
 }
 
+// Hidden, the AudioSource stops itself.
 void SoundWhileShown::on_shown() {
     if (source_) source_->play();
-}
-
-void SoundWhileShown::on_hidden() {
-    if (source_) source_->stop();
 }
 
 }  // namespace hr

@@ -13,7 +13,6 @@ class SoundWhileShown : public Component {
     static void reflect(Reflect<SoundWhileShown>& r);
     void loaded() override;
     void on_shown() override;
-    void on_hidden() override;
 
   private:
     AudioSource* source_ = nullptr;
