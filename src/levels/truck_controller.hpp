@@ -13,7 +13,7 @@ class RigidBody;
 // two probe points fixed to the truck (the first toward the front) and eases the body's drag
 // toward the case's target: uphill no drag and a push along `forwardDirection`, downhill a
 // braking drag and a push along `downwardDirection`, on level road small resting drags. The
-// directions are world directions: the truck's heading plays no part in the push. The drag blend
+// directions are world directions: the push ignores the truck's heading. The drag blend
 // and the push are applied once per frame, so their effect per second grows with the frame rate.
 class TruckController : public Component {
   public:
