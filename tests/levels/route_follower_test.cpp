@@ -50,16 +50,16 @@ TruckPose pose_of(const SceneObject& o, const Truck& t) {
     return {o.world_position(), o.world_rotation() * glm::vec3(0, 0, 1), t.speed_kmh()};
 }
 
-struct Case {
+struct RouteCase {
     const char* what;
     int trailers;
     float radius_m, turn_deg;
 };
 
-class FollowsARoute : public ::testing::TestWithParam<Case> {};
+class FollowsARoute : public ::testing::TestWithParam<RouteCase> {};
 
 TEST_P(FollowsARoute, OnTheLineAtCurveSpeedAndStopsAtTheEnd) {
-    const Case& c = GetParam();
+    const RouteCase& c = GetParam();
     std::string scene = flat_ground() + ", " + truck_json(0, 0.05f, 0);
     if (c.trailers >= 1) scene += ", " + trailer_json("First", 0, "Truck", -11.0f, true);
     if (c.trailers >= 2) scene += ", " + trailer_json("Second", 3, "First", -24.0f, true);
@@ -98,9 +98,9 @@ TEST_P(FollowsARoute, OnTheLineAtCurveSpeedAndStopsAtTheEnd) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rigs, FollowsARoute,
-    ::testing::Values(Case{"a lone tractor through a wide bend", 0, 40.0f, 90.0f},
-                      Case{"one trailer through a tight bend", 1, 20.0f, 90.0f},
-                      Case{"a road train through a hairpin", 2, 20.0f, 170.0f}),
+    ::testing::Values(RouteCase{"a lone tractor through a wide bend", 0, 40.0f, 90.0f},
+                      RouteCase{"one trailer through a tight bend", 1, 20.0f, 90.0f},
+                      RouteCase{"a road train through a hairpin", 2, 20.0f, 170.0f}),
     [](const auto& p) { return "Case" + std::to_string(p.index); });
 
 TEST(RouteFollower, StopsAtAMiddlePointThenGoesOnFromWhereItWasSet) {
