@@ -11,7 +11,8 @@ class Game;
 
 // The game's QA console, put together in this one place for the headless game, the end-to-end
 // tests and the benchmarks: the core commands (frames, wait, press, down, up, store, state,
-// quit) and each area's commands and part of `state` (ads; driving and the truck).
+// quit) and each area's commands and part of `state` (ads; driving and the truck; the level
+// being driven and its autopilot).
 std::unique_ptr<QaConsole> make_game_console(Game& game, std::ostream& out);
 
 }  // namespace hr
