@@ -107,6 +107,12 @@ LevelError heightfield_level_error(const std::vector<float>& heights, int cols, 
 MeshData make_road_ribbon(const std::vector<glm::vec3>& spline_points, float width,
                           float uv_length_per_metre);
 
+// The same ribbon along a centre line already sampled (a road's own, so the ribbon lies exactly
+// where the ground was levelled and where routes run): the samples are followed as they are, and
+// a line that ends on its first sample is a ring, its seam as smooth as the rest.
+MeshData make_road_ribbon_along(const std::vector<glm::vec3>& centre_line, float width,
+                                float uv_length_per_metre);
+
 // Height of the road surface above its spline, in metres.
 inline constexpr float kRoadLift = 0.05f;
 // The spline is followed at kRoadSampleSpacing metres, and the ribbon keeps only the samples it

@@ -459,25 +459,7 @@ namespace {
 // The samples of a terrain over which a coarser level of the ground must stay under the road:
 // those of every cell a road's surface can reach.
 std::vector<char> samples_under_roads(const Terrain& terrain) {
-    const int n = terrain.resolution;
-    std::vector<char> flags(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0);
-    const glm::vec3 origin = terrain.object().world_position();
-    const float half = terrain.size * 0.5f;
-    const float step = terrain.spacing();
-    for (const SceneObject* road_object : terrain.roads) {
-        const Road* road = road_object ? road_object->get_component<Road>() : nullptr;
-        if (!road || road->points.empty()) continue;
-        const float reach = road->width * 0.5f + step * std::numbers::sqrt2_v<float>;
-        for (int iz = 0; iz < n; ++iz) {
-            for (int ix = 0; ix < n; ++ix) {
-                const float x = -half + static_cast<float>(ix) * step + origin.x;
-                const float z = -half + static_cast<float>(iz) * step + origin.z;
-                if (road->nearest(x, z).distance <= reach)
-                    flags[static_cast<std::size_t>(iz * n + ix)] = 1;
-            }
-        }
-    }
-    return flags;
+    return terrain.samples_near_roads(terrain.spacing() * std::numbers::sqrt2_v<float>);
 }
 
 }  // namespace
@@ -565,7 +547,8 @@ const Renderer::GpuMesh& Renderer::road_geometry(const Road& road) {
     auto it = roads_.find(&road);
     if (it != roads_.end()) return it->second;
     MeshData ribbon;
-    if (road.width > 0.0f) ribbon = make_road_ribbon(road.points, road.width, 1.0f / kRoadTileM);
+    if (road.width > 0.0f)
+        ribbon = make_road_ribbon_along(road.centre_line(), road.width, 1.0f / kRoadTileM);
     return roads_.emplace(&road, upload(ribbon)).first->second;
 }
 

@@ -793,6 +793,32 @@ TEST(MeshRoads, DegenerateSplinesGiveNoRoad) {
     expect_winding_matches_normals(road);
 }
 
+TEST(MeshRoads, RibbonAlongASampledRingClosesWithoutASeam) {
+    // A road's own centre line around a 40 m ring, a sample every 2 degrees, ending where it began.
+    const float radius = 40.0f;
+    std::vector<glm::vec3> ring;
+    for (int i = 0; i <= 180; ++i) {
+        const float a = static_cast<float>(i % 180) * std::numbers::pi_v<float> / 90.0f;
+        ring.push_back({radius * std::cos(a), 2.0f, radius * std::sin(a)});
+    }
+    const MeshData road = make_road_ribbon_along(ring, 8.0f, 0.1f);
+    expect_well_formed(road);
+    expect_winding_matches_normals(road);
+    ASSERT_GE(road.vertices.size(), 8u);
+    // The ribbon's edges keep to the ring's width all round, its two ends lie on one another,
+    // and its surface faces straight up (the ring is level).
+    for (const Vertex& v : road.vertices) {
+        const float r = std::hypot(v.position.x, v.position.z);
+        EXPECT_TRUE(std::abs(r - (radius - 4.0f)) < 0.05f || std::abs(r - (radius + 4.0f)) < 0.05f)
+            << r;
+        EXPECT_NEAR(v.position.y, 2.0f + kRoadLift, 1e-4f);
+        EXPECT_NEAR(v.normal.y, 1.0f, 1e-4f);
+    }
+    const std::size_t n = road.vertices.size();
+    expect_vec_near(road.vertices[0].position, road.vertices[n - 2].position, 1e-3f);
+    expect_vec_near(road.vertices[1].position, road.vertices[n - 1].position, 1e-3f);
+}
+
 // --- Building models out of parts ------------------------------------------------------------
 
 TEST(MeshAppend, TransformedPartsKeepTheirShapeAndFaceOutwards) {
