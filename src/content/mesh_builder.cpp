@@ -264,6 +264,53 @@ MeshData make_cone(float radius, float height, int segments) {
     return mesh;
 }
 
+MeshData make_roof(glm::vec3 size) {
+    require(size.x > 0 && size.y > 0 && size.z > 0, "make_roof: sizes must be positive");
+    MeshData mesh;
+    const glm::vec3 h = size * 0.5f;
+    // Corners: eaves left and right at each end, the ridge at each end.
+    const glm::vec3 el_back{-h.x, -h.y, -h.z}, er_back{h.x, -h.y, -h.z}, r_back{0, h.y, -h.z};
+    const glm::vec3 el_front{-h.x, -h.y, h.z}, er_front{h.x, -h.y, h.z}, r_front{0, h.y, h.z};
+    const auto quad = [&](glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d) {
+        // a, b, c, d counter-clockwise seen from outside; a-b along the ridge, b-c down the slope.
+        const glm::vec3 n = glm::normalize(glm::cross(b - a, d - a));
+        const std::uint32_t base = next_index(mesh);
+        mesh.vertices.push_back({a, n, {0, 0}});
+        mesh.vertices.push_back({b, n, {1, 0}});
+        mesh.vertices.push_back({c, n, {1, 1}});
+        mesh.vertices.push_back({d, n, {0, 1}});
+        add_triangle(mesh, base, base + 1, base + 2);
+        add_triangle(mesh, base, base + 2, base + 3);
+    };
+    const auto triangle = [&](glm::vec3 a, glm::vec3 b, glm::vec3 c) {
+        const glm::vec3 n = glm::normalize(glm::cross(b - a, c - a));
+        const std::uint32_t base = next_index(mesh);
+        mesh.vertices.push_back({a, n, {0.5f, 0}});
+        mesh.vertices.push_back({b, n, {0, 1}});
+        mesh.vertices.push_back({c, n, {1, 1}});
+        add_triangle(mesh, base, base + 1, base + 2);
+    };
+    quad(r_front, r_back, el_back, el_front);    // the -X slope
+    quad(r_back, r_front, er_front, er_back);    // the +X slope
+    triangle(r_front, el_front, er_front);       // the front gable, facing +Z
+    triangle(r_back, er_back, el_back);          // the back gable, facing -Z
+    quad(el_back, er_back, er_front, el_front);  // the base, facing down
+    return mesh;
+}
+
+MeshData make_named_shape(const std::string& shape, glm::vec3 size, int segments) {
+    const int n = segments >= 3 ? std::min(segments, 256) : 24;
+    const auto positive = [](float v) { return std::max(v, 0.001f); };
+    if (shape == "box") return make_box(glm::max(size, glm::vec3(0.001f)));
+    if (shape == "cylinder") return make_cylinder(positive(size.x) * 0.5f, positive(size.y), n);
+    if (shape == "wheel") return make_wheel(positive(size.x) * 0.5f, positive(size.y), n);
+    if (shape == "plane") return make_plane(positive(size.x), positive(size.z), 1);
+    if (shape == "sphere") return make_sphere(positive(size.x) * 0.5f, n);
+    if (shape == "cone") return make_cone(positive(size.x) * 0.5f, positive(size.y), n);
+    if (shape == "roof") return make_roof(glm::max(size, glm::vec3(0.001f)));
+    return {};
+}
+
 MeshData make_plane(float size_x, float size_z, int subdivisions) {
     require(size_x > 0 && size_z > 0, "make_plane: sizes must be positive");
     require(subdivisions >= 1, "make_plane: needs at least one subdivision");

@@ -258,6 +258,31 @@ TEST(MeshSolids, SphereAndConeAreClosedOutwardSolidsNearTheirVolume) {
         EXPECT_NEAR(glm::dot(v.normal, glm::normalize(v.position)), 1.0f, 1e-4f);
 }
 
+TEST(MeshSolids, RoofIsAClosedPrismWithItsRidgeAlongZ) {
+    for (const glm::vec3 size : {glm::vec3{8, 3, 12}, glm::vec3{2, 0.5f, 1}}) {
+        SCOPED_TRACE(testing::Message() << "size " << size.x << " " << size.y << " " << size.z);
+        const MeshData roof = make_roof(size);
+        expect_well_formed(roof);
+        expect_closed(roof);
+        expect_winding_matches_normals(roof);
+        expect_uvs_in_unit_square(roof);
+        // A triangular prism: half the box it stands in.
+        EXPECT_NEAR(signed_volume(roof), 0.5 * size.x * size.y * size.z, 1e-4);
+        const Bounds b = bounds(roof);
+        expect_vec_near(b.min, -0.5f * size, 1e-6f);
+        expect_vec_near(b.max, 0.5f * size, 1e-6f);
+        // The only vertices at the top are on the ridge, above the middle of the base.
+        for (const Vertex& v : roof.vertices) {
+            if (v.position.y > 0.0f) {
+                EXPECT_NEAR(v.position.x, 0.0f, 1e-6f);
+            }
+        }
+    }
+    EXPECT_EQ(make_named_shape("roof", {8, 3, 12}, 0).vertices.size(),
+              make_roof({8, 3, 12}).vertices.size());
+    EXPECT_TRUE(make_named_shape("blob", {1, 1, 1}, 0).vertices.empty());
+}
+
 TEST(MeshSolids, WheelIsAClosedTyreWithARecessedRim) {
     const float radius = 0.5f;
     const float width = 0.3f;
