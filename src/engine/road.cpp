@@ -27,12 +27,23 @@ void Road::loaded() {
 
 namespace {
 
+// The centripetal Catmull-Rom spline between p1 and p2 at u in [0, 1] (Barry and Goldman's
+// pyramid, knots spaced by the square root of the distance between points): unlike the uniform
+// spline it never overshoots into a loop or a cusp where the points are unevenly spaced, which
+// hand-placed road points always are.
 glm::vec3 catmull_rom_at(const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& p2,
-                         const glm::vec3& p3, float t) {
-    const float t2 = t * t;
-    const float t3 = t2 * t;
-    return 0.5f * (2.0f * p1 + (p2 - p0) * t + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * t2 +
-                   (-p0 + 3.0f * p1 - 3.0f * p2 + p3) * t3);
+                         const glm::vec3& p3, float u) {
+    const auto knot = [](const glm::vec3& a, const glm::vec3& b) {
+        return std::max(std::sqrt(glm::distance(a, b)), 1e-3f);
+    };
+    const float t0 = 0.0f, t1 = t0 + knot(p0, p1), t2 = t1 + knot(p1, p2), t3 = t2 + knot(p2, p3);
+    const float t = t1 + u * (t2 - t1);
+    const glm::vec3 a1 = ((t1 - t) * p0 + (t - t0) * p1) / (t1 - t0);
+    const glm::vec3 a2 = ((t2 - t) * p1 + (t - t1) * p2) / (t2 - t1);
+    const glm::vec3 a3 = ((t3 - t) * p2 + (t - t2) * p3) / (t3 - t2);
+    const glm::vec3 b1 = ((t2 - t) * a1 + (t - t0) * a2) / (t2 - t0);
+    const glm::vec3 b2 = ((t3 - t) * a2 + (t - t1) * a3) / (t3 - t1);
+    return ((t2 - t) * b1 + (t - t1) * b2) / (t2 - t1);
 }
 
 }  // namespace
@@ -76,7 +87,8 @@ std::vector<glm::vec3> sample_centre_line(const std::vector<glm::vec3>& points, 
         // A little more than the length needs: the spline runs faster mid-span than near ends.
         const int steps =
             std::max(2, static_cast<int>(std::ceil(1.1f * length / std::max(step_m, 0.1f))));
-        for (int k = 0; k < steps; ++k)
+        out.push_back(p1);  // exactly: the line passes through the points
+        for (int k = 1; k < steps; ++k)
             out.push_back(catmull_rom_at(p0, p1, p2, p3, static_cast<float>(k) / steps));
     }
     out.push_back(ring ? pts.front() : pts.back());

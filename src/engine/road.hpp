@@ -10,8 +10,9 @@
 namespace hr {
 
 // A road: a centre line through `points` (world x, y, z; y is the road's height there), `width`
-// metres wide. The centre line is the uniform Catmull-Rom spline through the points; the terrain
-// is levelled to it, the renderer draws the ribbon along it and the driving scene's routes follow
+// metres wide. The centre line is the centripetal Catmull-Rom spline through the points (it
+// keeps close to them and never loops, however unevenly they are spaced); the terrain is
+// levelled to it, the renderer draws the ribbon along it and the driving scene's routes follow
 // it. An open road leaves its first and last points heading straight at their neighbours; a
 // `closed` one (a roundabout's ring) runs on from its last point back round to its first.
 class Road : public Component {

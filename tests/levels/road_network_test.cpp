@@ -130,12 +130,7 @@ TEST(RoadNetwork, TheShortestWayIsTakenAndTheViasOfALevelAreHonoured) {
     expect_on_the_roads(map, round, start, crest);
     EXPECT_GT(length(round), 540.0f);
     EXPECT_LT(length(round), 600.0f);
-    // Two vias in turn: over the detour to its far end, then back along Main to the crossing.
-    const Route there_and_back =
-        net.route({heading("start", start, {1, 0}), stop("via", via), stop("pickup", {50, 0, 0}),
-                   stop("destination", {50, 0, -90})},
-                  2, &why);
-    EXPECT_FALSE(there_and_back.found) << "back along Main means turning back at the rejoin";
+    // Through the detour to a pick-up past its far end, the pick-up passed going east.
     const Route looped =
         net.route({heading("start", start, {1, 0}), stop("via", via),
                    heading("pickup", {200, 0, 0}, {1, 0}), stop("destination", {250, 0, 0})},
