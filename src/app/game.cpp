@@ -7,6 +7,7 @@
 #include "engine/camera.hpp"
 #include "engine/lighting.hpp"
 #include "engine/mesh.hpp"
+#include "engine/scenery.hpp"
 #include "engine/terrain.hpp"
 #include "frontend/stand_in_level.hpp"
 #include "levels/levels_components.hpp"
@@ -23,6 +24,7 @@ void register_components(ComponentRegistry& registry) {
     registry.add<MeshRenderer>("MeshRenderer");
     registry.add<Terrain>("Terrain");
     registry.add<Road>("Road");
+    registry.add<Scenery>("Scenery");
     register_ads_components(registry);
     register_frontend_components(registry);
     registry.add<Light>("Light");

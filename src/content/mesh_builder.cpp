@@ -264,6 +264,53 @@ MeshData make_cone(float radius, float height, int segments) {
     return mesh;
 }
 
+MeshData make_roof(glm::vec3 size) {
+    require(size.x > 0 && size.y > 0 && size.z > 0, "make_roof: sizes must be positive");
+    MeshData mesh;
+    const glm::vec3 h = size * 0.5f;
+    // Corners: eaves left and right at each end, the ridge at each end.
+    const glm::vec3 el_back{-h.x, -h.y, -h.z}, er_back{h.x, -h.y, -h.z}, r_back{0, h.y, -h.z};
+    const glm::vec3 el_front{-h.x, -h.y, h.z}, er_front{h.x, -h.y, h.z}, r_front{0, h.y, h.z};
+    const auto quad = [&](glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d) {
+        // a, b, c, d counter-clockwise seen from outside; a-b along the ridge, b-c down the slope.
+        const glm::vec3 n = glm::normalize(glm::cross(b - a, d - a));
+        const std::uint32_t base = next_index(mesh);
+        mesh.vertices.push_back({a, n, {0, 0}});
+        mesh.vertices.push_back({b, n, {1, 0}});
+        mesh.vertices.push_back({c, n, {1, 1}});
+        mesh.vertices.push_back({d, n, {0, 1}});
+        add_triangle(mesh, base, base + 1, base + 2);
+        add_triangle(mesh, base, base + 2, base + 3);
+    };
+    const auto triangle = [&](glm::vec3 a, glm::vec3 b, glm::vec3 c) {
+        const glm::vec3 n = glm::normalize(glm::cross(b - a, c - a));
+        const std::uint32_t base = next_index(mesh);
+        mesh.vertices.push_back({a, n, {0.5f, 0}});
+        mesh.vertices.push_back({b, n, {0, 1}});
+        mesh.vertices.push_back({c, n, {1, 1}});
+        add_triangle(mesh, base, base + 1, base + 2);
+    };
+    quad(r_front, r_back, el_back, el_front);    // the -X slope
+    quad(r_back, r_front, er_front, er_back);    // the +X slope
+    triangle(r_front, el_front, er_front);       // the front gable, facing +Z
+    triangle(r_back, er_back, el_back);          // the back gable, facing -Z
+    quad(el_back, er_back, er_front, el_front);  // the base, facing down
+    return mesh;
+}
+
+MeshData make_named_shape(const std::string& shape, glm::vec3 size, int segments) {
+    const int n = segments >= 3 ? std::min(segments, 256) : 24;
+    const auto positive = [](float v) { return std::max(v, 0.001f); };
+    if (shape == "box") return make_box(glm::max(size, glm::vec3(0.001f)));
+    if (shape == "cylinder") return make_cylinder(positive(size.x) * 0.5f, positive(size.y), n);
+    if (shape == "wheel") return make_wheel(positive(size.x) * 0.5f, positive(size.y), n);
+    if (shape == "plane") return make_plane(positive(size.x), positive(size.z), 1);
+    if (shape == "sphere") return make_sphere(positive(size.x) * 0.5f, n);
+    if (shape == "cone") return make_cone(positive(size.x) * 0.5f, positive(size.y), n);
+    if (shape == "roof") return make_roof(glm::max(size, glm::vec3(0.001f)));
+    return {};
+}
+
 MeshData make_plane(float size_x, float size_z, int subdivisions) {
     require(size_x > 0 && size_z > 0, "make_plane: sizes must be positive");
     require(subdivisions >= 1, "make_plane: needs at least one subdivision");
@@ -441,40 +488,19 @@ glm::vec3 catmull_rom(const glm::vec3& p0, const glm::vec3& p1, const glm::vec3&
                    (-p0 + 3.0f * p1 - 3.0f * p2 + p3) * t3);
 }
 
-MeshData make_road_ribbon(const std::vector<glm::vec3>& spline_points, float width,
-                          float uv_length_per_metre) {
-    require(width > 0, "make_road_ribbon: width must be positive");
+namespace {
+
+struct RibbonSample {
+    glm::vec3 position;
+    glm::vec3 tangent;
+};
+
+// The ribbon over samples of a centre line: the samples it needs to stay within kRoadChordError
+// of them, at most kRoadMaxSpacing apart, each widened across the road, level across.
+MeshData ribbon_over(const std::vector<RibbonSample>& samples, float width,
+                     float uv_length_per_metre) {
     MeshData mesh;
-    // Repeated points would give a zero tangent; the road does not need them.
-    std::vector<glm::vec3> pts;
-    for (const glm::vec3& p : spline_points) {
-        if (pts.empty() || glm::distance(pts.back(), p) > 1e-4f) pts.push_back(p);
-    }
-    if (pts.size() < 2) return mesh;
-
-    struct Sample {
-        glm::vec3 position;
-        glm::vec3 tangent;
-    };
-    std::vector<Sample> samples;
-    const std::size_t n = pts.size();
-    for (std::size_t i = 0; i + 1 < n; ++i) {
-        // The ends get mirrored phantom points, so the road leaves its first and last points
-        // heading straight at its neighbours.
-        const glm::vec3 p1 = pts[i];
-        const glm::vec3 p2 = pts[i + 1];
-        const glm::vec3 p0 = i > 0 ? pts[i - 1] : 2.0f * p1 - p2;
-        const glm::vec3 p3 = i + 2 < n ? pts[i + 2] : 2.0f * p2 - p1;
-        const int steps =
-            std::max(2, static_cast<int>(std::ceil(glm::distance(p1, p2) / kRoadSampleSpacing)));
-        const int last = i + 2 == n ? steps : steps - 1;
-        for (int k = 0; k <= last; ++k) {
-            const float t = static_cast<float>(k) / static_cast<float>(steps);
-            samples.push_back(
-                {catmull_rom(p0, p1, p2, p3, t), catmull_rom_tangent(p0, p1, p2, p3, t)});
-        }
-    }
-
+    if (samples.size() < 2) return mesh;
     // The distance along the road at each sample, measured along the fine samples.
     std::vector<float> along(samples.size(), 0.0f);
     for (std::size_t k = 1; k < samples.size(); ++k)
@@ -505,7 +531,7 @@ MeshData make_road_ribbon(const std::vector<glm::vec3>& spline_points, float wid
     const glm::vec3 up{0, 1, 0};
     glm::vec3 right{1, 0, 0};
     for (const std::size_t k : kept) {
-        const Sample& s = samples[k];
+        const RibbonSample& s = samples[k];
         // Across the road stays level, whatever the slope along it.
         const glm::vec3 side = glm::cross(s.tangent, up);
         if (glm::length(side) > 1e-6f) right = glm::normalize(side);
@@ -524,6 +550,63 @@ MeshData make_road_ribbon(const std::vector<glm::vec3>& spline_points, float wid
         add_triangle(mesh, r0, r1, l1);
     }
     return mesh;
+}
+
+}  // namespace
+
+MeshData make_road_ribbon(const std::vector<glm::vec3>& spline_points, float width,
+                          float uv_length_per_metre) {
+    require(width > 0, "make_road_ribbon: width must be positive");
+    // Repeated points would give a zero tangent; the road does not need them.
+    std::vector<glm::vec3> pts;
+    for (const glm::vec3& p : spline_points) {
+        if (pts.empty() || glm::distance(pts.back(), p) > 1e-4f) pts.push_back(p);
+    }
+    if (pts.size() < 2) return {};
+
+    std::vector<RibbonSample> samples;
+    const std::size_t n = pts.size();
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        // The ends get mirrored phantom points, so the road leaves its first and last points
+        // heading straight at its neighbours.
+        const glm::vec3 p1 = pts[i];
+        const glm::vec3 p2 = pts[i + 1];
+        const glm::vec3 p0 = i > 0 ? pts[i - 1] : 2.0f * p1 - p2;
+        const glm::vec3 p3 = i + 2 < n ? pts[i + 2] : 2.0f * p2 - p1;
+        const int steps =
+            std::max(2, static_cast<int>(std::ceil(glm::distance(p1, p2) / kRoadSampleSpacing)));
+        const int last = i + 2 == n ? steps : steps - 1;
+        for (int k = 0; k <= last; ++k) {
+            const float t = static_cast<float>(k) / static_cast<float>(steps);
+            samples.push_back(
+                {catmull_rom(p0, p1, p2, p3, t), catmull_rom_tangent(p0, p1, p2, p3, t)});
+        }
+    }
+    return ribbon_over(samples, width, uv_length_per_metre);
+}
+
+MeshData make_road_ribbon_along(const std::vector<glm::vec3>& centre_line, float width,
+                                float uv_length_per_metre) {
+    require(width > 0, "make_road_ribbon_along: width must be positive");
+    std::vector<RibbonSample> samples;
+    for (const glm::vec3& p : centre_line) {
+        if (samples.empty() || glm::distance(samples.back().position, p) > 1e-4f)
+            samples.push_back({p, glm::vec3(0.0f)});
+    }
+    if (samples.size() < 2) return {};
+    // A line that comes back to its first sample is a ring: its ends share one direction.
+    const std::size_t n = samples.size();
+    const bool ring = n > 3 && glm::distance(centre_line.front(), centre_line.back()) <= 1e-4f;
+    for (std::size_t k = 0; k < n; ++k) {
+        const glm::vec3 before = k > 0  ? samples[k - 1].position
+                                 : ring ? samples[n - 2].position
+                                        : samples[k].position;
+        const glm::vec3 after = k + 1 < n ? samples[k + 1].position
+                                : ring    ? samples[1].position
+                                          : samples[k].position;
+        samples[k].tangent = after - before;
+    }
+    return ribbon_over(samples, width, uv_length_per_metre);
 }
 
 void append(MeshData& mesh, const MeshData& part, const glm::mat4& transform) {

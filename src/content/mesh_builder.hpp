@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -50,6 +51,17 @@ MeshData make_sphere(float radius, int segments);
 // A closed cone along Y centred on the origin: its base disc at y = -height / 2, its apex at
 // +height / 2. segments >= 3.
 MeshData make_cone(float radius, float height, int segments);
+
+// A gable roof centred on the origin: a prism whose ridge runs along Z at y = +height / 2 over
+// a base of width (X) by length (Z) at y = -height / 2. Flat-shaded: two slopes, two gable ends
+// and the base. Each slope maps the whole texture (u along the ridge, v from the ridge down to
+// the eaves), each gable end its triangle of it.
+MeshData make_roof(glm::vec3 size);
+
+// The shape a MeshRenderer or a scenery part names ("box", "cylinder", "wheel", "plane",
+// "sphere", "cone", "roof"), at its size (engine/mesh.hpp says what size means for each);
+// `segments` below 3 take 24. Empty for a name that is no shape.
+MeshData make_named_shape(const std::string& shape, glm::vec3 size, int segments);
 
 // A flat, upward-facing grid in the XZ plane centred on the origin, subdivisions cells per side,
 // UVs 0..1 over the whole plane.
@@ -106,6 +118,12 @@ LevelError heightfield_level_error(const std::vector<float>& heights, int cols, 
 // two points give an empty mesh.
 MeshData make_road_ribbon(const std::vector<glm::vec3>& spline_points, float width,
                           float uv_length_per_metre);
+
+// The same ribbon along a centre line already sampled (a road's own, so the ribbon lies exactly
+// where the ground was levelled and where routes run): the samples are followed as they are, and
+// a line that ends on its first sample is a ring, its seam as smooth as the rest.
+MeshData make_road_ribbon_along(const std::vector<glm::vec3>& centre_line, float width,
+                                float uv_length_per_metre);
 
 // Height of the road surface above its spline, in metres.
 inline constexpr float kRoadLift = 0.05f;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "content/texture_world.hpp"
+
 namespace hr {
 
 namespace {
@@ -73,6 +75,53 @@ RecipeImage make_recipe_image(const nlohmann::json& recipe) {
         }
         if (kind == "road") return {make_road_texture(size_field(recipe, "size", 256)), true, {}};
         if (kind == "grass") return {make_grass_texture(size_field(recipe, "size", 256)), true, {}};
+        if (kind == "facade") {
+            const auto count = [&](const char* key, int fallback) {
+                auto it = recipe.find(key);
+                return it != recipe.end() && it->is_number() ? static_cast<int>(it->get<double>())
+                                                             : fallback;
+            };
+            return {make_facade_texture(color_field(recipe, "color", {0.86f, 0.8f, 0.68f}),
+                                        color_field(recipe, "glass", {0.22f, 0.32f, 0.42f}),
+                                        count("floors", 1), count("bays", 1),
+                                        size_field(recipe, "size", 256)),
+                    true,
+                    {}};
+        }
+        if (kind == "roof") {
+            return {make_roof_texture(color_field(recipe, "color", {0.62f, 0.24f, 0.16f}),
+                                      size_field(recipe, "size", 256)),
+                    true,
+                    {}};
+        }
+        if (kind == "bark") {
+            return {make_bark_texture(color_field(recipe, "color", {0.36f, 0.26f, 0.18f}),
+                                      size_field(recipe, "size", 128)),
+                    true,
+                    {}};
+        }
+        if (kind == "leaves") {
+            return {make_leaves_texture(color_field(recipe, "color", {0.16f, 0.4f, 0.12f}),
+                                        size_field(recipe, "size", 128)),
+                    true,
+                    {}};
+        }
+        if (kind == "concrete") {
+            return {make_concrete_texture(color_field(recipe, "color", {0.62f, 0.61f, 0.58f}),
+                                          size_field(recipe, "size", 256)),
+                    true,
+                    {}};
+        }
+        if (kind == "hazard") {
+            auto it = recipe.find("stripes");
+            const int stripes =
+                it != recipe.end() && it->is_number() ? static_cast<int>(it->get<double>()) : 2;
+            return {make_hazard_texture(color_field(recipe, "color", {0.9f, 0.1f, 0.08f}),
+                                        color_field(recipe, "accent", {0.96f, 0.96f, 0.94f}),
+                                        stripes, size_field(recipe, "size", 128)),
+                    true,
+                    {}};
+        }
         if (kind == "solid") {
             return {plain(color_field(recipe, "color", glm::vec3(1.0f)), kMinSize), true, {}};
         }

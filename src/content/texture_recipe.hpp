@@ -16,6 +16,14 @@ namespace hr {
 //   {"kind": "sign", "text": "...", "background": [r, g, b], "color": [r, g, b],
 //    "width": 512, "height": 256}        a road sign plate with centred text ('\n' breaks lines)
 //   {"kind": "title", "text": "HAUL ROAD", "width": 1024, "height": 384}   title art
+//   {"kind": "facade", "color": [r, g, b], "glass": [r, g, b], "floors": 1, "bays": 1,
+//    "size": 256}                        a wall with windows, tiling both ways
+//   {"kind": "roof", "color": [r, g, b], "size": 256}       rows of roof tiles
+//   {"kind": "bark", "color": [r, g, b], "size": 128}       furrowed bark along v
+//   {"kind": "leaves", "color": [r, g, b], "size": 128}     clumps of leaves
+//   {"kind": "concrete", "color": [r, g, b], "size": 256}   paving slabs with joints
+//   {"kind": "hazard", "color": [r, g, b], "accent": [r, g, b], "stripes": 2, "size": 128}
+//                                        diagonal warning stripes
 //   {"kind": "solid", "color": [r, g, b]}  one colour
 // Colours are 0..1. Sizes are clamped to 8..2048 pixels, so a scene cannot ask for a texture the
 // device cannot hold.

@@ -10,6 +10,7 @@
 #include "engine/bullet_convert.hpp"
 #include "engine/context.hpp"
 #include "engine/scene_object.hpp"
+#include "engine/scenery.hpp"
 #include "engine/terrain.hpp"
 
 namespace hr {
@@ -78,6 +79,13 @@ struct BulletPhysics::Ground {
     std::unique_ptr<btRigidBody> body;
 };
 
+struct BulletPhysics::Props {
+    const Scenery* scenery = nullptr;
+    std::vector<std::unique_ptr<btCollisionShape>> shapes;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btRigidBody> body;
+};
+
 BulletPhysics::BulletPhysics(int rate_hz) : rate_hz_(rate_hz), parts_(std::make_unique<World>()) {
     parts_->broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(
         &parts_->ghost_pairs);
@@ -102,6 +110,8 @@ BulletPhysics::~BulletPhysics() {
     }
     for (auto& g : grounds_)
         world_->removeRigidBody(g->body.get());
+    for (auto& p : props_)
+        world_->removeRigidBody(p->body.get());
     delete world_;
 }
 
@@ -290,6 +300,47 @@ void BulletPhysics::remove_terrain(const Terrain& terrain) {
     std::erase_if(grounds_, [&](const auto& g) {
         if (g->terrain != &terrain) return false;
         world_->removeRigidBody(g->body.get());
+        return true;
+    });
+}
+
+namespace {
+
+// A Bullet shape of a collider part's full extents: round parts as their own shapes (upright,
+// as the mesh builders make them), anything else as the box around it.
+std::unique_ptr<btCollisionShape> collider_shape(const Scenery::Collider& c) {
+    const glm::vec3 half = glm::max(c.size, glm::vec3(0.02f)) * 0.5f;
+    if (c.shape == "cylinder")
+        return std::make_unique<btCylinderShape>(btVector3(half.x, half.y, half.x));
+    if (c.shape == "sphere") return std::make_unique<btSphereShape>(half.x);
+    if (c.shape == "cone") return std::make_unique<btConeShape>(half.x, c.size.y);
+    return std::make_unique<btBoxShape>(to_bt(half));
+}
+
+}  // namespace
+
+void BulletPhysics::add_scenery(const Scenery& scenery) {
+    const std::vector<Scenery::Collider> colliders = scenery.colliders();
+    if (colliders.empty()) return;
+    auto p = std::make_unique<Props>();
+    p->scenery = &scenery;
+    p->compound = std::make_unique<btCompoundShape>(true, static_cast<int>(colliders.size()));
+    for (const Scenery::Collider& c : colliders) {
+        p->shapes.push_back(collider_shape(c));
+        p->compound->addChildShape(btTransform(to_bt(c.rotation), to_bt(c.centre)),
+                                   p->shapes.back().get());
+    }
+    btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, p->compound.get());
+    info.m_friction = 0.6f;
+    p->body = std::make_unique<btRigidBody>(info);
+    world_->addRigidBody(p->body.get(), kGroupStatic, kGroupDynamic);
+    props_.push_back(std::move(p));
+}
+
+void BulletPhysics::remove_scenery(const Scenery& scenery) {
+    std::erase_if(props_, [&](const auto& p) {
+        if (p->scenery != &scenery) return false;
+        world_->removeRigidBody(p->body.get());
         return true;
     });
 }

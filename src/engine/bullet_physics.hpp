@@ -20,10 +20,12 @@ struct Context;
 // The world is stepped once per call of step() with exactly that step and no internal
 // accumulator, so runs of the same binary repeat bit for bit; the engine counts the steps from
 // game time. Bodies are boxes inside a compound shape, so the box can sit off the centre of mass.
-// Terrains become static heightfields. Trigger volumes are ghost objects that never push
-// anything; an overlap counts once Bullet's narrow phase finds contact between the volume's box
-// and the body's box, and TriggerTracker turns overlaps into entry and exit edges, so a body that
-// stands still inside reports nothing more and one put inside directly reports one entry.
+// Terrains become static heightfields; each scenery's colliders become one static body, a
+// compound of its parts (its tree of boxes finds the few a vehicle touches). Trigger volumes are
+// ghost objects that never push anything; an overlap counts once Bullet's narrow phase finds
+// contact between the volume's box and the body's box, and TriggerTracker turns overlaps into entry
+// and exit edges, so a body that stands still inside reports nothing more and one put inside
+// directly reports one entry.
 //
 // Known limit: wheels cast rays and are not collision objects, so a volume lower than a
 // vehicle's chassis never sees the vehicle enter. Make volumes tall enough.
@@ -43,6 +45,8 @@ class BulletPhysics final : public PhysicsBackend {
     void remove_trigger(TriggerVolume& volume) override;
     void add_terrain(const Terrain& terrain) override;
     void remove_terrain(const Terrain& terrain) override;
+    void add_scenery(const Scenery& scenery) override;
+    void remove_scenery(const Scenery& scenery) override;
     void step(double dt_seconds, std::vector<TriggerEvent>& events) override;
     int rate_hz() const override { return rate_hz_; }
 
@@ -62,6 +66,7 @@ class BulletPhysics final : public PhysicsBackend {
     struct Body;
     struct Volume;
     struct Ground;
+    struct Props;
     Body* find(const RigidBody& body) const;
     void apply_kind(Body& b);
     void sync_before_step();
@@ -75,6 +80,7 @@ class BulletPhysics final : public PhysicsBackend {
     std::vector<std::unique_ptr<Body>> bodies_;
     std::vector<std::unique_ptr<Volume>> volumes_;
     std::vector<std::unique_ptr<Ground>> grounds_;
+    std::vector<std::unique_ptr<Props>> props_;
     TriggerTracker tracker_;
 };
 

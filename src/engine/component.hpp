@@ -96,6 +96,7 @@ enum class FieldKind {
     Vector,        ///< glm::vec3, written [x, y, z]
     VectorList,    ///< std::vector<glm::vec3>, written [[x, y, z], ...]
     ComponentRef,  ///< a pointer to a component class: found on the object named
+    Data,          ///< nlohmann::json: records the component reads and checks in loaded()
 };
 
 // Resolves the names a scene file uses; implemented by the scene loader.
@@ -320,6 +321,10 @@ Reflect<T>& Reflect<T>::field(std::string name, M T::*member) {
                 out.push_back(json::array({v.x, v.y, v.z}));
             return out;
         };
+    } else if constexpr (std::is_same_v<M, json>) {
+        f.kind = FieldKind::Data;
+        f.load = [=](Component& c, const json& j, NameResolver&) { self(c) = j; };
+        f.dump = [=](const Component& c) -> json { return cself(c); };
     } else if constexpr (std::is_same_v<M, std::string>) {
         f.kind = FieldKind::Text;
         f.load = [=](Component& c, const json& j, NameResolver&) { self(c) = expect_string(j); };

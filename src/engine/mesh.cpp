@@ -9,8 +9,8 @@
 namespace hr {
 
 bool is_mesh_shape(const std::string& shape) {
-    static const std::array<const char*, 6> shapes = {"box",   "cylinder", "wheel",
-                                                      "plane", "sphere",   "cone"};
+    static const std::array<const char*, 7> shapes = {"box",    "cylinder", "wheel", "plane",
+                                                      "sphere", "cone",     "roof"};
     for (const char* s : shapes) {
         if (shape == s) return true;
     }

@@ -17,6 +17,7 @@ namespace hr {
 //   "plane"     size.x by size.z, facing +Y
 //   "sphere"    size.x = diameter
 //   "cone"      size.x = base diameter, size.y = height
+//   "roof"      a gable roof: size.x wide, size.y from eaves to ridge, size.z along the ridge
 // `segments` is the number of sides of round shapes (0: the builder's default).
 class MeshRenderer : public Component {
   public:

@@ -12,6 +12,7 @@ namespace hr {
 class SceneObject;
 class PhysicsBackend;
 class Terrain;
+class Scenery;
 
 // A rigid body on its object. Its properties are the game's handles on physics: drag, the
 // kinematic switch (a kinematic body is moved only by its transform, never by forces) and
@@ -103,6 +104,9 @@ class PhysicsBackend {
     // dynamics ignore it.
     virtual void add_terrain(const Terrain&) {}
     virtual void remove_terrain(const Terrain&) {}
+    // Static colliders from a scenery's collider parts, while the scenery is shown.
+    virtual void add_scenery(const Scenery&) {}
+    virtual void remove_scenery(const Scenery&) {}
     // One fixed step of `dt_seconds`; appends the trigger edges it found.
     virtual void step(double dt_seconds, std::vector<TriggerEvent>& events) = 0;
     // Steps per second of game time.

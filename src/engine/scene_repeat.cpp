@@ -86,6 +86,7 @@ bool text_kind(FieldKind k) {
         case FieldKind::Boolean:
         case FieldKind::Vector:
         case FieldKind::VectorList:
+        case FieldKind::Data:
             return false;
         default:
             return true;

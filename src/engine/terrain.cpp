@@ -3,38 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <glm/vec2.hpp>
 #include <limits>
+#include <memory>
+#include <string>
 
 #include "engine/context.hpp"
+#include "engine/road_index.hpp"
 #include "engine/scene_object.hpp"
 
 namespace hr {
-
-void Road::reflect(Reflect<Road>& r) {
-    r.field("points", &Road::points);
-    r.field("width", &Road::width);
-    r.field("material", &Road::material).optional();
-}
-
-Road::Nearest Road::nearest(float x, float z) const {
-    Nearest best{std::numeric_limits<float>::infinity(), 0.0f};
-    if (points.size() == 1) {
-        best.distance = std::hypot(x - points[0].x, z - points[0].z);
-        best.height = points[0].y;
-    }
-    for (std::size_t i = 1; i < points.size(); ++i) {
-        const glm::vec3& a = points[i - 1];
-        const glm::vec3& b = points[i];
-        const float dx = b.x - a.x, dz = b.z - a.z;
-        const float len2 = dx * dx + dz * dz;
-        float t = len2 > 0.0f ? ((x - a.x) * dx + (z - a.z) * dz) / len2 : 0.0f;
-        t = std::clamp(t, 0.0f, 1.0f);
-        const float px = a.x + t * dx, pz = a.z + t * dz;
-        const float d = std::hypot(x - px, z - pz);
-        if (d < best.distance) best = {d, a.y + t * (b.y - a.y)};
-    }
-    return best;
-}
 
 void Terrain::reflect(Reflect<Terrain>& r) {
     r.field("size", &Terrain::size);
@@ -43,8 +21,29 @@ void Terrain::reflect(Reflect<Terrain>& r) {
     r.field("feature_m", &Terrain::feature_m);
     r.field("seed", &Terrain::seed);
     r.field("shoulder", &Terrain::shoulder);
+    r.field("relief_m", &Terrain::relief_m);
     r.field("roads", &Terrain::roads);
     r.field("material", &Terrain::material).optional();
+}
+
+namespace {
+
+void check_range(const char* field, float value, float lo, float hi, const char* unit) {
+    if (value >= lo && value <= hi) return;
+    throw FieldError("field '" + std::string(field) + "': " + std::to_string(value) + unit +
+                     " is outside " + std::to_string(lo) + " to " + std::to_string(hi) + unit);
+}
+
+}  // namespace
+
+void Terrain::loaded() {
+    check_range("size", size, 1.0f, 20000.0f, " m");
+    // 2049 x 2049 heights are 16 MB for the ground and as much again for the physics world.
+    check_range("resolution", static_cast<float>(resolution), 2.0f, 2049.0f, "");
+    check_range("max_height", max_height, 0.0f, 2000.0f, " m");
+    check_range("feature_m", feature_m, 1.0f, 20000.0f, " m");
+    check_range("shoulder", shoulder, 0.0f, 1000.0f, " m");
+    check_range("relief_m", relief_m, 0.0f, 20000.0f, " m");
 }
 
 void Terrain::on_shown() {
@@ -89,8 +88,87 @@ float value_noise(int seed, float x, float z) {
 
 }  // namespace
 
-float Terrain::raw_height(float local_x, float local_z) const {
-    // Three octaves of value noise, so hills have some smaller bumps on them.
+namespace {
+
+// The land under a terrain with `relief_m`: on a coarse grid, a blend of the heights of the
+// roads within reach (each road's nearest point counts once, nearer roads more), drawn smoothly
+// between grid points. Far from every road it settles to the terrain's own height.
+class Relief {
+  public:
+    Relief(const std::vector<const Road*>& roads, float reach_m, glm::vec2 lo, glm::vec2 hi,
+           float base_y)
+        : lo_(lo - 2.0f * kCellM) {
+        cols_ = static_cast<int>((hi.x - lo_.x) / kCellM) + 4;
+        rows_ = static_cast<int>((hi.y - lo_.y) / kCellM) + 4;
+        // Every eighth centre-line sample (16 m apart) is close enough for land this coarse.
+        std::vector<std::vector<glm::vec3>> coarse;
+        for (const Road* road : roads) {
+            const std::vector<glm::vec3>& line = road->centre_line();
+            std::vector<glm::vec3>& c = coarse.emplace_back();
+            for (std::size_t i = 0; i < line.size(); i += 8)
+                c.push_back(line[i]);
+            if (!line.empty()) c.push_back(line.back());
+        }
+        grid_.resize(static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_));
+        const float reach2 = reach_m * reach_m;
+        for (int gz = 0; gz < rows_; ++gz) {
+            for (int gx = 0; gx < cols_; ++gx) {
+                const glm::vec2 q = lo_ + glm::vec2(gx, gz) * kCellM;
+                // The land's own height holds where no road is near.
+                double sum = 0.0, weight = 0.05 / reach_m;
+                for (const std::vector<glm::vec3>& c : coarse) {
+                    float best = reach2;
+                    float height = 0.0f;
+                    for (const glm::vec3& p : c) {
+                        const float d2 = (p.x - q.x) * (p.x - q.x) + (p.z - q.y) * (p.z - q.y);
+                        if (d2 < best) {
+                            best = d2;
+                            height = p.y;
+                        }
+                    }
+                    if (best >= reach2) continue;
+                    const float d = std::sqrt(best);
+                    const float fall = 1.0f - d / reach_m;
+                    const double w = fall * fall / (d + 40.0f);
+                    sum += w * (height - base_y);
+                    weight += w;
+                }
+                grid_[static_cast<std::size_t>(gz * cols_ + gx)] = static_cast<float>(sum / weight);
+            }
+        }
+    }
+
+    // At world (x, z): Catmull-Rom between the grid points both ways, so the land has no creases
+    // along grid lines.
+    float at(float x, float z) const {
+        const float gx = (x - lo_.x) / kCellM, gz = (z - lo_.y) / kCellM;
+        const int ix = std::clamp(static_cast<int>(gx), 1, cols_ - 3);
+        const int iz = std::clamp(static_cast<int>(gz), 1, rows_ - 3);
+        const float tx = std::clamp(gx - static_cast<float>(ix), 0.0f, 1.0f);
+        const float tz = std::clamp(gz - static_cast<float>(iz), 0.0f, 1.0f);
+        float rows[4];
+        for (int j = 0; j < 4; ++j) {
+            const std::size_t row = static_cast<std::size_t>((iz - 1 + j) * cols_ + ix - 1);
+            rows[j] = cubic(grid_[row], grid_[row + 1], grid_[row + 2], grid_[row + 3], tx);
+        }
+        return cubic(rows[0], rows[1], rows[2], rows[3], tz);
+    }
+
+  private:
+    static constexpr float kCellM = 32.0f;
+    static float cubic(float p0, float p1, float p2, float p3, float t) {
+        return 0.5f *
+               (2.0f * p1 + (p2 - p0) * t + (2.0f * p0 - 5.0f * p1 + 4.0f * p2 - p3) * t * t +
+                (-p0 + 3.0f * p1 - 3.0f * p2 + p3) * t * t * t);
+    }
+    glm::vec2 lo_;
+    int cols_ = 0;
+    int rows_ = 0;
+    std::vector<float> grid_;
+};
+
+// Three octaves of value noise in [0, 1], so hills have some smaller bumps on them.
+float hills(int seed, float feature_m, float local_x, float local_z) {
     float sum = 0.0f, amplitude = 1.0f, total = 0.0f;
     float scale = 1.0f / std::max(feature_m, 1.0f);
     for (int octave = 0; octave < 3; ++octave) {
@@ -99,34 +177,84 @@ float Terrain::raw_height(float local_x, float local_z) const {
         amplitude *= 0.35f;
         scale *= 2.3f;
     }
-    float h = max_height * sum / total;
-    const glm::vec3 origin = object().world_position();
+    return sum / total;
+}
+
+}  // namespace
+
+std::vector<const Road*> Terrain::road_list() const {
+    std::vector<const Road*> out;
     for (SceneObject* road_object : roads) {
         const Road* road = road_object ? road_object->get_component<Road>() : nullptr;
-        if (!road || road->points.empty()) continue;
-        const Road::Nearest n = road->nearest(local_x + origin.x, local_z + origin.z);
-        const float flat = flat_m(*road);
-        if (n.distance >= levelled_m(*road)) continue;
-        const float road_h = n.height - origin.y - 0.05f;  // just under the road surface
-        const float t = n.distance <= flat ? 0.0f : smooth((n.distance - flat) / shoulder);
-        h = road_h + (h - road_h) * t;
+        if (road && !road->points.empty()) out.push_back(road);
     }
-    return h;
+    return out;
+}
+
+void Terrain::compute_heights() const {
+    const int n = resolution;
+    heights_.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
+    const float half = size * 0.5f, step = spacing();
+    const glm::vec3 origin = object().world_position();
+    const std::vector<const Road*> road_set = road_list();
+    std::vector<float> reach;
+    for (const Road* road : road_set)
+        reach.push_back(levelled_m(*road));
+    const RoadIndex index(road_set, reach);
+    std::unique_ptr<Relief> relief;
+    if (relief_m > 0.0f) {
+        relief = std::make_unique<Relief>(road_set, relief_m,
+                                          glm::vec2(origin.x - half, origin.z - half),
+                                          glm::vec2(origin.x + half, origin.z + half), origin.y);
+    }
+    std::vector<RoadHit> near;
+    for (int iz = 0; iz < n; ++iz) {
+        for (int ix = 0; ix < n; ++ix) {
+            const float x = -half + static_cast<float>(ix) * step;
+            const float z = -half + static_cast<float>(iz) * step;
+            const float noise = hills(seed, feature_m, x, z);
+            float h = relief ? relief->at(x + origin.x, z + origin.z) + max_height * (noise - 0.5f)
+                             : max_height * noise;
+            // Each road in turn levels the ground near it, in the order `roads` lists them.
+            index.near(x + origin.x, z + origin.z, near);
+            for (const RoadHit& hit : near) {
+                const Road& road = *road_set[hit.road];
+                const float flat = flat_m(road);
+                if (hit.distance >= levelled_m(road)) continue;
+                const float road_h = hit.height - origin.y - 0.05f;  // just under the road surface
+                const float t =
+                    hit.distance <= flat ? 0.0f : smooth((hit.distance - flat) / shoulder);
+                h = road_h + (h - road_h) * t;
+            }
+            heights_[static_cast<std::size_t>(iz * n + ix)] = h;
+        }
+    }
 }
 
 const std::vector<float>& Terrain::heights() const {
-    if (heights_.empty() && resolution >= 2) {
-        const int n = resolution;
-        heights_.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(n));
-        const float half = size * 0.5f, step = spacing();
-        for (int iz = 0; iz < n; ++iz) {
-            for (int ix = 0; ix < n; ++ix) {
-                heights_[static_cast<std::size_t>(iz * n + ix)] = raw_height(
-                    -half + static_cast<float>(ix) * step, -half + static_cast<float>(iz) * step);
-            }
+    if (heights_.empty() && resolution >= 2) compute_heights();
+    return heights_;
+}
+
+std::vector<char> Terrain::samples_near_roads(float extra_m) const {
+    const int n = resolution;
+    std::vector<char> flags(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0);
+    const std::vector<const Road*> road_set = road_list();
+    std::vector<float> reach;
+    for (const Road* road : road_set)
+        reach.push_back(road->width * 0.5f + extra_m);
+    const RoadIndex index(road_set, reach);
+    const glm::vec3 origin = object().world_position();
+    const float half = size * 0.5f, step = spacing();
+    std::vector<RoadHit> near;
+    for (int iz = 0; iz < n; ++iz) {
+        for (int ix = 0; ix < n; ++ix) {
+            index.near(-half + static_cast<float>(ix) * step + origin.x,
+                       -half + static_cast<float>(iz) * step + origin.z, near);
+            if (!near.empty()) flags[static_cast<std::size_t>(iz * n + ix)] = 1;
         }
     }
-    return heights_;
+    return flags;
 }
 
 float Terrain::height_at(float local_x, float local_z) const {

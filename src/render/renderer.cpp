@@ -16,8 +16,10 @@
 #include "engine/resources.hpp"
 #include "engine/scene.hpp"
 #include "engine/scene_object.hpp"
+#include "engine/scenery.hpp"
 #include "engine/terrain.hpp"
 #include "render/gl_shader.hpp"
+#include "render/scenery_mesh.hpp"
 
 namespace hr {
 
@@ -323,18 +325,6 @@ float terrain_allowed_error(float distance_m, float fov_deg, int target_height) 
 
 namespace {
 
-MeshData build_shape(const std::string& shape, const glm::vec3& size, int segments) {
-    const int n = segments >= 3 ? std::min(segments, 256) : 24;
-    const auto positive = [](float v) { return std::max(v, 0.001f); };
-    if (shape == "box") return make_box(glm::max(size, glm::vec3(0.001f)));
-    if (shape == "cylinder") return make_cylinder(positive(size.x) * 0.5f, positive(size.y), n);
-    if (shape == "wheel") return make_wheel(positive(size.x) * 0.5f, positive(size.y), n);
-    if (shape == "plane") return make_plane(positive(size.x), positive(size.z), 1);
-    if (shape == "sphere") return make_sphere(positive(size.x) * 0.5f, n);
-    if (shape == "cone") return make_cone(positive(size.x) * 0.5f, positive(size.y), n);
-    return {};
-}
-
 constexpr float kGrassTileM = 8.0f;     // terrain texture repeats every this many metres
 constexpr float kRoadTileM = 12.0f;     // one centre dash per this many metres
 constexpr float kShadowRangeM = 60.0f;  // objects this near the camera cast their shadow
@@ -450,7 +440,7 @@ const Renderer::GpuMesh* Renderer::shape_mesh(const std::string& shape, const gl
                             "/" + std::to_string(size.z) + "/" + std::to_string(segments);
     auto it = shapes_.find(key);
     if (it == shapes_.end())
-        it = shapes_.emplace(key, upload(build_shape(shape, size, segments))).first;
+        it = shapes_.emplace(key, upload(make_named_shape(shape, size, segments))).first;
     return &it->second;
 }
 
@@ -459,25 +449,7 @@ namespace {
 // The samples of a terrain over which a coarser level of the ground must stay under the road:
 // those of every cell a road's surface can reach.
 std::vector<char> samples_under_roads(const Terrain& terrain) {
-    const int n = terrain.resolution;
-    std::vector<char> flags(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0);
-    const glm::vec3 origin = terrain.object().world_position();
-    const float half = terrain.size * 0.5f;
-    const float step = terrain.spacing();
-    for (const SceneObject* road_object : terrain.roads) {
-        const Road* road = road_object ? road_object->get_component<Road>() : nullptr;
-        if (!road || road->points.empty()) continue;
-        const float reach = road->width * 0.5f + step * std::numbers::sqrt2_v<float>;
-        for (int iz = 0; iz < n; ++iz) {
-            for (int ix = 0; ix < n; ++ix) {
-                const float x = -half + static_cast<float>(ix) * step + origin.x;
-                const float z = -half + static_cast<float>(iz) * step + origin.z;
-                if (road->nearest(x, z).distance <= reach)
-                    flags[static_cast<std::size_t>(iz * n + ix)] = 1;
-            }
-        }
-    }
-    return flags;
+    return terrain.samples_near_roads(terrain.spacing() * std::numbers::sqrt2_v<float>);
 }
 
 }  // namespace
@@ -565,7 +537,8 @@ const Renderer::GpuMesh& Renderer::road_geometry(const Road& road) {
     auto it = roads_.find(&road);
     if (it != roads_.end()) return it->second;
     MeshData ribbon;
-    if (road.width > 0.0f) ribbon = make_road_ribbon(road.points, road.width, 1.0f / kRoadTileM);
+    if (road.width > 0.0f)
+        ribbon = make_road_ribbon_along(road.centre_line(), road.width, 1.0f / kRoadTileM);
     return roads_.emplace(&road, upload(ribbon)).first->second;
 }
 
@@ -578,6 +551,11 @@ void Renderer::forget_scene_geometry() {
     for (auto& [r, m] : roads_)
         release(m);
     roads_.clear();
+    for (auto& [sc, batches] : scenery_) {
+        for (SceneryGpu& b : batches)
+            release(b.mesh);
+    }
+    scenery_.clear();
     textures_.clear();
 }
 
@@ -718,6 +696,58 @@ void Renderer::set_scene(const Scene* scene) {
     geometry_scene_ = scene;
 }
 
+std::vector<Renderer::DrawItem> Renderer::gather(const Scene& scene, const glm::vec3& eye_pos) {
+    std::vector<DrawItem> items;
+    for (const auto& component : scene.components()) {
+        const SceneObject& o = component->object();
+        if (!o.shown()) continue;
+        if (auto* mr = dynamic_cast<const MeshRenderer*>(component.get())) {
+            if (const GpuMesh* m = shape_mesh(mr->shape, mr->size, mr->segments)) {
+                items.push_back(
+                    {m, world_matrix(o), mr->material, glm::vec2(1.0f), mr->casts_shadow});
+            }
+        } else if (auto* t = dynamic_cast<const Terrain*>(component.get())) {
+            TerrainGeometry& g = terrain_geometry(*t);
+            for (std::size_t c = 0; c < g.chunks.size(); ++c) {
+                DrawItem item{&g.chunks[c], world_matrix(o), t->material, g.uv_scale, false};
+                item.geometry = &g;
+                item.chunk = static_cast<int>(c);
+                items.push_back(item);
+            }
+            stats_.terrain_chunks_total += static_cast<int>(g.chunks.size());
+        } else if (auto* r = dynamic_cast<const Road*>(component.get())) {
+            const GpuMesh& m = road_geometry(*r);
+            if (m.count > 0)
+                items.push_back({&m, glm::mat4(1.0f), r->material, glm::vec2(1.0f), false, true});
+        } else if (auto* sc = dynamic_cast<const Scenery*>(component.get())) {
+            for (const SceneryGpu& batch : scenery_geometry(*sc)) {
+                DrawItem item{&batch.mesh, glm::mat4(1.0f), batch.material, glm::vec2(1.0f),
+                              sc->casts_shadow};
+                item.view_m = sc->view_m;
+                items.push_back(item);
+            }
+        }
+    }
+    for (DrawItem& item : items) {
+        item.world = transformed(item.mesh->bounds, item.model);
+        item.distance = glm::distance(glm::clamp(eye_pos, item.world.min, item.world.max), eye_pos);
+    }
+    // Props beyond their view distance are not drawn at all, not even into the shadow map.
+    std::erase_if(items, [](const DrawItem& i) { return i.distance > i.view_m; });
+    return items;
+}
+
+const std::vector<Renderer::SceneryGpu>& Renderer::scenery_geometry(const Scenery& scenery) {
+    auto it = scenery_.find(&scenery);
+    if (it != scenery_.end()) return it->second;
+    std::vector<SceneryGpu> batches;
+    for (SceneryBatch& b : scenery_batches(scenery)) {
+        if (b.mesh.indices.empty()) continue;
+        batches.push_back({upload(b.mesh), b.material});
+    }
+    return scenery_.emplace(&scenery, std::move(batches)).first->second;
+}
+
 void Renderer::draw(const Scene& scene, glm::ivec2 drawable, const glm::vec3& clear_color) {
     set_scene(&scene);
     stats_ = RenderStats{};
@@ -763,35 +793,7 @@ void Renderer::draw(const Scene& scene, glm::ivec2 drawable, const glm::vec3& cl
         shadows = light->shadows;
     }
 
-    // What to draw.
-    std::vector<DrawItem> items;
-    for (const auto& component : scene.components()) {
-        const SceneObject& o = component->object();
-        if (!o.shown()) continue;
-        if (auto* mr = dynamic_cast<const MeshRenderer*>(component.get())) {
-            if (const GpuMesh* m = shape_mesh(mr->shape, mr->size, mr->segments)) {
-                items.push_back(
-                    {m, world_matrix(o), mr->material, glm::vec2(1.0f), mr->casts_shadow});
-            }
-        } else if (auto* t = dynamic_cast<const Terrain*>(component.get())) {
-            TerrainGeometry& g = terrain_geometry(*t);
-            for (std::size_t c = 0; c < g.chunks.size(); ++c) {
-                DrawItem item{&g.chunks[c], world_matrix(o), t->material, g.uv_scale, false};
-                item.geometry = &g;
-                item.chunk = static_cast<int>(c);
-                items.push_back(item);
-            }
-            stats_.terrain_chunks_total += static_cast<int>(g.chunks.size());
-        } else if (auto* r = dynamic_cast<const Road*>(component.get())) {
-            const GpuMesh& m = road_geometry(*r);
-            if (m.count > 0)
-                items.push_back({&m, glm::mat4(1.0f), r->material, glm::vec2(1.0f), false, true});
-        }
-    }
-    for (DrawItem& item : items) {
-        item.world = transformed(item.mesh->bounds, item.model);
-        item.distance = glm::distance(glm::clamp(eye_pos, item.world.min, item.world.max), eye_pos);
-    }
+    std::vector<DrawItem> items = gather(scene, eye_pos);
 
     // Front to back, so the depth test rejects hidden pixels before they are shaded: meshes
     // (vehicles, props) first, then roads, which lie on the ground and hide it, then the terrain,

@@ -25,6 +25,7 @@ struct Texture;
 struct Material;
 class Terrain;
 class Road;
+class Scenery;
 class Sky;
 
 // How strong anisotropic filtering may be. Mesa's software rasterizers (llvmpipe, softpipe) stall
@@ -225,6 +226,12 @@ class Renderer {
         const LevelPattern* level = nullptr;  // drawn coarser than the full chunk, if not null
         Bounds world{};                       // the mesh's box in the world
         float distance = 0.0f;                // from the eye to the nearest point of that box
+        float view_m = 1e30f;                 // not drawn further away than this
+    };
+    // A scenery's batch on the GPU: one material's parts in one patch of ground.
+    struct SceneryGpu {
+        GpuMesh mesh;
+        const Material* material;
     };
 
     GpuMesh upload(const MeshData& data);
@@ -235,6 +242,10 @@ class Renderer {
     void choose_terrain_levels(std::vector<DrawItem>& items, float fov_deg, int target_height);
     const LevelPattern& level_pattern(glm::ivec2 cells, int step, const ChunkSides& finer);
     const GpuMesh& road_geometry(const Road& road);
+    const std::vector<SceneryGpu>& scenery_geometry(const Scenery& scenery);
+    // The items of the shown meshes, terrain chunks, roads and scenery batches in reach of the
+    // eye, their world boxes and distances worked out.
+    std::vector<DrawItem> gather(const Scene& scene, const glm::vec3& eye_pos);
     void forget_scene_geometry();
     static glm::ivec4 cells_within(const GpuMesh& mesh, const glm::mat4& model, const Bounds& box);
     void forget_textures();
@@ -291,6 +302,7 @@ class Renderer {
     std::unordered_map<const Texture*, GpuTexture> textures_;
     std::unordered_map<const Terrain*, TerrainGeometry> terrains_;
     std::unordered_map<const Road*, GpuMesh> roads_;
+    std::unordered_map<const Scenery*, std::vector<SceneryGpu>> scenery_;
     std::map<std::array<int, 7>, LevelPattern> level_patterns_;
     const Scene* geometry_scene_ = nullptr;
     RenderStats stats_;

@@ -1,7 +1,10 @@
 // What scene files say about the world: cameras, meshes, terrain and roads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <glm/geometric.hpp>
+#include <string>
 
 #include "engine/camera.hpp"
 #include "engine/mesh.hpp"
@@ -166,6 +169,188 @@ TEST_F(TerrainTest, HeightsAreRepeatableAndInterpolateBetweenSamples) {
                 (at(30, 80) + at(31, 80)) / 2, 1e-4);
     // Outside the square: the nearest edge.
     EXPECT_FLOAT_EQ(terrain->height_at(-500.0f, -100.0f), at(0, 0));
+}
+
+// A road that bends through three points: the ground and the road's nearest point follow the
+// spline the ribbon is drawn along, not the straight lines between the points (which lie up to
+// several metres off it in the bend).
+TEST(RoadCentreLine, GroundIsLevelledUnderTheSplineOfABend) {
+    TestWorld w({{"S", R"({"objects": [
+        {"name": "Ground", "components": [{"type": "Terrain", "fields": {
+            "size": 300, "resolution": 151, "max_height": 30, "seed": 9, "roads": ["Bend"]}}]},
+        {"name": "Bend", "components": [{"type": "Road", "fields": {
+            "points": [[-100, 5, -60], [0, 5, 40], [100, 5, -60]], "width": 8}}]}]})"}});
+    ASSERT_TRUE(w.engine->open("S")) << w.engine->last_load_error();
+    const Road& road = *find(w.scene(), "Bend").get_component<Road>();
+    const Terrain& terrain = *find(w.scene(), "Ground").get_component<Terrain>();
+    const std::vector<glm::vec3>& line = road.centre_line();
+    ASSERT_GT(line.size(), 100u);
+    EXPECT_EQ(line.front(), glm::vec3(-100, 5, -60));
+    EXPECT_EQ(line.back(), glm::vec3(100, 5, -60));
+    float furthest_from_polyline = 0.0f;
+    for (std::size_t i = 1; i < line.size(); ++i) {
+        EXPECT_LE(glm::distance(line[i - 1], line[i]), kCentreLineStepM * 1.05f);
+        const glm::vec3& p = line[i];
+        // The straight legs between the points: z = 40 - |x|.
+        const float to_leg = std::abs(std::abs(p.x) + p.z - 40.0f) / std::sqrt(2.0f);
+        furthest_from_polyline = std::max(furthest_from_polyline, to_leg);
+        EXPECT_LT(road.nearest(p.x, p.z).distance, 1e-3f);
+        // Across the road and a metre beyond its edge the ground lies just under it.
+        const glm::vec2 dir = glm::normalize(glm::vec2(p.x - line[i - 1].x, p.z - line[i - 1].z));
+        for (float across : {-5.0f, 0.0f, 5.0f}) {
+            const float x = p.x - dir.y * across, z = p.z + dir.x * across;
+            EXPECT_NEAR(terrain.height_at(x, z), 4.95f, 0.02f) << x << ", " << z;
+        }
+    }
+    EXPECT_GT(furthest_from_polyline, 5.0f) << "the fixture's bend is round, not a corner";
+}
+
+TEST(RoadCentreLine, AClosedRoadIsARingWithoutAKinkAtItsSeam) {
+    // Eight points on a circle of 30 m: a roundabout.
+    std::string points;
+    for (int i = 0; i < 8; ++i) {
+        const double a = i * 3.14159265358979 / 4.0;
+        points += (i ? ", [" : "[") + std::to_string(30.0 * std::cos(a)) + ", 0, " +
+                  std::to_string(30.0 * std::sin(a)) + "]";
+    }
+    TestWorld w({{"S", R"({"objects": [{"name": "Ring", "components": [{"type": "Road",
+        "fields": {"closed": true, "points": [)" +
+                           points + "]}}]}]}"}});
+    ASSERT_TRUE(w.engine->open("S")) << w.engine->last_load_error();
+    const std::vector<glm::vec3>& line =
+        find(w.scene(), "Ring").get_component<Road>()->centre_line();
+    ASSERT_GT(line.size(), 80u);
+    EXPECT_LT(glm::distance(line.front(), line.back()), 1e-4f);
+    // Every sample keeps to the circle, and the heading turns by the same small step everywhere,
+    // across the seam too.
+    float most_turn = 0.0f, least_turn = 1.0f;
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+        EXPECT_NEAR(std::hypot(line[i].x, line[i].z), 30.0f, 0.3f) << i;
+        const glm::vec3 prev = i > 0 ? line[i - 1] : line[line.size() - 2];
+        const glm::vec2 a = glm::normalize(glm::vec2(line[i].x - prev.x, line[i].z - prev.z));
+        const glm::vec2 b =
+            glm::normalize(glm::vec2(line[i + 1].x - line[i].x, line[i + 1].z - line[i].z));
+        const float turn = std::acos(std::clamp(glm::dot(a, b), -1.0f, 1.0f));
+        most_turn = std::max(most_turn, turn);
+        least_turn = std::min(least_turn, turn);
+    }
+    EXPECT_LT(most_turn, 0.1f);
+    EXPECT_LT(most_turn - least_turn, 0.04f);
+}
+
+// Many roads, levelled through the spatial index, give the heights that testing every road's
+// whole centre line at every sample gives.
+TEST(TerrainLevelling, TheIndexFindsTheRoadsThatTestingEveryRoadFinds) {
+    std::string objects, names;
+    for (int i = 0; i < 12; ++i) {
+        const float x = -150.0f + 25.0f * static_cast<float>(i);
+        const std::string name = "R" + std::to_string(i);
+        names += (i ? ", \"" : "\"") + name + "\"";
+        objects += R"(, {"name": ")" + name + R"(", "components": [{"type": "Road", "fields": {
+            "width": )" +
+                   std::to_string(6 + i % 3 * 2) + R"(, "points": [[)" + std::to_string(x) + ", " +
+                   std::to_string(i % 4) + ", -150], [" + std::to_string(x + 60) + ", " +
+                   std::to_string(i % 5) + ", 0], [" + std::to_string(x - 20) + ", 2, 150]]}}]}";
+    }
+    TestWorld w({{"S", R"({"objects": [{"name": "Ground", "position": [3, 0, -4], "components": [
+        {"type": "Terrain", "fields": {"size": 320, "resolution": 81, "max_height": 12,
+         "shoulder": 9, "roads": [)" +
+                           names + "]}}]}" + objects + "]}"}});
+    ASSERT_TRUE(w.engine->open("S")) << w.engine->last_load_error();
+    const Terrain& terrain = *find(w.scene(), "Ground").get_component<Terrain>();
+    const std::vector<float>& heights = terrain.heights();
+    // The hills alone: the same terrain without its roads.
+    TestWorld bare({{"S", R"({"objects": [{"name": "Ground", "position": [3, 0, -4], "components": [
+        {"type": "Terrain", "fields": {"size": 320, "resolution": 81, "max_height": 12,
+         "shoulder": 9, "roads": []}}]}]})"}});
+    ASSERT_TRUE(bare.engine->open("S"));
+    const std::vector<float>& hills =
+        find(bare.scene(), "Ground").get_component<Terrain>()->heights();
+    const std::vector<const Road*> roads = terrain.road_list();
+    ASSERT_EQ(roads.size(), 12u);
+    int levelled = 0;
+    for (int iz = 0; iz < 81; ++iz) {
+        for (int ix = 0; ix < 81; ++ix) {
+            const float x = -160.0f + 4.0f * static_cast<float>(ix) + 3.0f;
+            const float z = -160.0f + 4.0f * static_cast<float>(iz) - 4.0f;
+            const auto i = static_cast<std::size_t>(iz * 81 + ix);
+            float h = hills[i];
+            for (const Road* road : roads) {
+                const Road::Nearest n = road->nearest(x, z);
+                const float flat = terrain.flat_m(*road);
+                if (n.distance >= terrain.levelled_m(*road)) continue;
+                const float s = std::clamp((n.distance - flat) / terrain.shoulder, 0.0f, 1.0f);
+                const float t = n.distance <= flat ? 0.0f : s * s * (3.0f - 2.0f * s);
+                h = n.height - 0.05f + (h - (n.height - 0.05f)) * t;
+            }
+            levelled += h != hills[i];
+            ASSERT_NEAR(heights[i], h, 1e-4f) << ix << ", " << iz;
+        }
+    }
+    EXPECT_GT(levelled, 1000) << "the roads cover a good part of the fixture";
+}
+
+// With relief the land rises with a road that climbs onto high ground, and hills still roll on
+// top of it; without, the same road runs along an embankment through low hills.
+TEST(TerrainRelief, TheLandFollowsTheHeightOfTheRoadsNearIt) {
+    const auto scene = [](int relief_m) {
+        return std::string(R"({"objects": [
+        {"name": "Ground", "components": [{"type": "Terrain", "fields": {
+            "size": 1600, "resolution": 201, "max_height": 10, "feature_m": 90, "seed": 2,
+            "relief_m": )") +
+               std::to_string(relief_m) + R"(, "roads": ["Climb"]}}]},
+        {"name": "Climb", "components": [{"type": "Road", "fields": {
+            "points": [[-700, 0, 0], [-200, 0, 0], [200, 40, 0], [700, 40, 0]]}}]}]})";
+    };
+    TestWorld flat({{"S", scene(0)}});
+    TestWorld relief({{"S", scene(500)}});
+    ASSERT_TRUE(flat.engine->open("S")) << flat.engine->last_load_error();
+    ASSERT_TRUE(relief.engine->open("S")) << relief.engine->last_load_error();
+    const Terrain& plain = *find(flat.scene(), "Ground").get_component<Terrain>();
+    const Terrain& land = *find(relief.scene(), "Ground").get_component<Terrain>();
+    // Beside the high end, beyond the levelled shoulder: the land is near the road's 40 m.
+    float lo = 1e9f, hi = -1e9f;
+    for (float x = 350.0f; x <= 650.0f; x += 20.0f) {
+        for (float z : {-90.0f, 90.0f}) {
+            lo = std::min(lo, land.height_at(x, z));
+            hi = std::max(hi, land.height_at(x, z));
+            EXPECT_LT(plain.height_at(x, z), 10.01f);
+        }
+    }
+    EXPECT_GT(lo, 28.0f);
+    EXPECT_LT(hi, 48.0f);
+    EXPECT_GT(hi - lo, 2.0f) << "hills on the plateau";
+    // Beside the low end the land is low, and on the road both grounds lie under it.
+    EXPECT_LT(land.height_at(-500.0f, 90.0f), 12.0f);
+    for (float x : {-600.0f, 0.0f, 600.0f}) {
+        const float road_h =
+            find(relief.scene(), "Climb").get_component<Road>()->nearest(x, 0).height;
+        EXPECT_NEAR(land.height_at(x, 0.0f), road_h - 0.05f, 0.05f);
+        EXPECT_NEAR(plain.height_at(x, 0.0f), road_h - 0.05f, 0.05f);
+    }
+}
+
+TEST(WorldFields, SizesOutsideTheirRangesAreRefusedNamingTheField) {
+    struct Case {
+        const char* component;
+        const char* field;
+    };
+    const Case cases[] = {
+        {R"({"type": "Terrain", "fields": {"resolution": 5000}})", "'resolution'"},
+        {R"({"type": "Terrain", "fields": {"size": -10}})", "'size'"},
+        {R"({"type": "Terrain", "fields": {"relief_m": -1}})", "'relief_m'"},
+        {R"({"type": "Road", "fields": {"width": 0.5, "points": [[0, 0, 0], [9, 0, 0]]}})",
+         "'width'"},
+        {R"({"type": "Road", "fields": {"closed": true, "points": [[0, 0, 0], [9, 0, 0]]}})",
+         "'closed'"},
+    };
+    for (const Case& c : cases) {
+        TestWorld w({{"S", std::string(R"({"objects": [{"name": "X", "components": [)") +
+                               c.component + "]}]}"}});
+        EXPECT_FALSE(w.engine->open("S")) << c.component;
+        EXPECT_NE(w.engine->last_load_error().find(c.field), std::string::npos)
+            << w.engine->last_load_error();
+    }
 }
 
 }  // namespace

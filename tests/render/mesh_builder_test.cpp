@@ -258,6 +258,31 @@ TEST(MeshSolids, SphereAndConeAreClosedOutwardSolidsNearTheirVolume) {
         EXPECT_NEAR(glm::dot(v.normal, glm::normalize(v.position)), 1.0f, 1e-4f);
 }
 
+TEST(MeshSolids, RoofIsAClosedPrismWithItsRidgeAlongZ) {
+    for (const glm::vec3 size : {glm::vec3{8, 3, 12}, glm::vec3{2, 0.5f, 1}}) {
+        SCOPED_TRACE(testing::Message() << "size " << size.x << " " << size.y << " " << size.z);
+        const MeshData roof = make_roof(size);
+        expect_well_formed(roof);
+        expect_closed(roof);
+        expect_winding_matches_normals(roof);
+        expect_uvs_in_unit_square(roof);
+        // A triangular prism: half the box it stands in.
+        EXPECT_NEAR(signed_volume(roof), 0.5 * size.x * size.y * size.z, 1e-4);
+        const Bounds b = bounds(roof);
+        expect_vec_near(b.min, -0.5f * size, 1e-6f);
+        expect_vec_near(b.max, 0.5f * size, 1e-6f);
+        // The only vertices at the top are on the ridge, above the middle of the base.
+        for (const Vertex& v : roof.vertices) {
+            if (v.position.y > 0.0f) {
+                EXPECT_NEAR(v.position.x, 0.0f, 1e-6f);
+            }
+        }
+    }
+    EXPECT_EQ(make_named_shape("roof", {8, 3, 12}, 0).vertices.size(),
+              make_roof({8, 3, 12}).vertices.size());
+    EXPECT_TRUE(make_named_shape("blob", {1, 1, 1}, 0).vertices.empty());
+}
+
 TEST(MeshSolids, WheelIsAClosedTyreWithARecessedRim) {
     const float radius = 0.5f;
     const float width = 0.3f;
@@ -791,6 +816,32 @@ TEST(MeshRoads, DegenerateSplinesGiveNoRoad) {
         make_road_ribbon({{0, 0, 0}, {10, 0, 0}, {10, 0, 0}, {20, 0, 0}}, 5.0f, 1.0f);
     expect_well_formed(road);
     expect_winding_matches_normals(road);
+}
+
+TEST(MeshRoads, RibbonAlongASampledRingClosesWithoutASeam) {
+    // A road's own centre line around a 40 m ring, a sample every 2 degrees, ending where it began.
+    const float radius = 40.0f;
+    std::vector<glm::vec3> ring;
+    for (int i = 0; i <= 180; ++i) {
+        const float a = static_cast<float>(i % 180) * std::numbers::pi_v<float> / 90.0f;
+        ring.push_back({radius * std::cos(a), 2.0f, radius * std::sin(a)});
+    }
+    const MeshData road = make_road_ribbon_along(ring, 8.0f, 0.1f);
+    expect_well_formed(road);
+    expect_winding_matches_normals(road);
+    ASSERT_GE(road.vertices.size(), 8u);
+    // The ribbon's edges keep to the ring's width all round, its two ends lie on one another,
+    // and its surface faces straight up (the ring is level).
+    for (const Vertex& v : road.vertices) {
+        const float r = std::hypot(v.position.x, v.position.z);
+        EXPECT_TRUE(std::abs(r - (radius - 4.0f)) < 0.05f || std::abs(r - (radius + 4.0f)) < 0.05f)
+            << r;
+        EXPECT_NEAR(v.position.y, 2.0f + kRoadLift, 1e-4f);
+        EXPECT_NEAR(v.normal.y, 1.0f, 1e-4f);
+    }
+    const std::size_t n = road.vertices.size();
+    expect_vec_near(road.vertices[0].position, road.vertices[n - 2].position, 1e-3f);
+    expect_vec_near(road.vertices[1].position, road.vertices[n - 1].position, 1e-3f);
 }
 
 // --- Building models out of parts ------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "engine/camera.hpp"
 #include "engine/mesh.hpp"
+#include "engine/scenery.hpp"
 #include "engine/terrain.hpp"
 
 #include <algorithm>
@@ -139,6 +140,7 @@ void register_test_components(ComponentRegistry& r) {
     r.add<MeshRenderer>("MeshRenderer");
     r.add<Terrain>("Terrain");
     r.add<Road>("Road");
+    r.add<Scenery>("Scenery");
 }
 
 namespace {

@@ -5,6 +5,8 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <cmath>
+#include <glm/geometric.hpp>
 
 #include "engine/physics.hpp"
 #include "engine/terrain.hpp"
@@ -123,6 +125,50 @@ TEST(Ground, HeightfieldMatchesTheTerrainHeightsEverywhere) {
         worst = std::max(worst, std::abs(ray.m_hitPointWorld.y() - ground));
     }
     EXPECT_LT(worst, 0.01f);
+}
+
+// A row of bollards across the road and a tree beside it, as scenery: the trunk and the bollards
+// are solid, the crown is not; hidden, none of them is there.
+const std::string kProps = R"({"name": "Props", "components": [{"type": "Scenery", "fields": {
+    "parts": [
+      {"shape": "cylinder", "size_m": [0.5, 3, 0.5], "position_m": [0, 1.5, 0],
+       "material": "Post", "collider": true},
+      {"shape": "sphere", "size_m": [5, 5, 5], "position_m": [0, 6, 0], "material": "Post"}],
+    "placements": [[-3, 30, 0], [-1.5, 30, 0], [0, 30, 0], [1.5, 30, 0], [3, 30, 0],
+                   [12, 10, 0]]}}]})";
+const std::string kPostMaterial = R"("materials": {"Post": {"color": [1, 1, 1, 1]}})";
+
+// Where a ray from `from` to `to` first meets something; nothing: NaN.
+float first_hit(DriveWorld& w, glm::vec3 from, glm::vec3 to) {
+    const btVector3 a(from.x, from.y, from.z), b(to.x, to.y, to.z);
+    btCollisionWorld::ClosestRayResultCallback ray(a, b);
+    w.physics.world().rayTest(a, b, ray);
+    return ray.hasHit() ? ray.m_closestHitFraction * glm::distance(from, to) : std::nanf("");
+}
+
+TEST(SceneryColliders, TrunksAreSolidCrownsAreNotAndHiddenPropsAreGone) {
+    DriveWorld w{flat_ground() + ", " + kProps, kPostMaterial};
+    w.frames(1);
+    // Level with the trunk, a ray from 10 m west meets its bark 0.25 m short of its axis.
+    EXPECT_NEAR(first_hit(w, {2, 1, 10}, {22, 1, 10}), 9.75f, 0.02f);
+    // Through the crown, nothing.
+    EXPECT_TRUE(std::isnan(first_hit(w, {2, 6, 10}, {22, 6, 10})));
+    w.object("Props").hide();
+    w.frames(1);
+    EXPECT_TRUE(std::isnan(first_hit(w, {2, 1, 10}, {22, 1, 10})));
+    w.object("Props").show();
+    w.frames(1);
+    EXPECT_NEAR(first_hit(w, {2, 1, 10}, {22, 1, 10}), 9.75f, 0.02f);
+}
+
+TEST(SceneryColliders, ATruckCannotDriveThroughARowOfBollards) {
+    DriveWorld w{flat_ground() + ", " + kProps + ", " + truck_json(0, 0.05f, 0), kPostMaterial};
+    w.input.keys = {.throttle = 1.0f};
+    w.seconds(8.0);
+    const glm::vec3 at = w.object("Truck").world_position();
+    // The bumper (3.9 m ahead of the truck's origin) is held at the posts' faces at z = 29.75.
+    EXPECT_LT(at.z, 29.75f - 3.5f);
+    EXPECT_GT(at.z, 20.0f) << "it drove up to them";
 }
 
 }  // namespace

@@ -1,0 +1,101 @@
+#include "engine/road_index.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/road.hpp"
+
+namespace hr {
+
+namespace {
+
+// A segment's box in the ground plane grown by `reach`, as the cells it covers.
+struct CellSpan {
+    int x0, z0, x1, z1;  // inclusive
+};
+
+}  // namespace
+
+RoadIndex::RoadIndex(std::vector<const Road*> roads, std::vector<float> reach_m, float cell_m)
+    : roads_(std::move(roads)), reach_(std::move(reach_m)), cell_m_(std::max(cell_m, 1.0f)) {
+    reach_.resize(roads_.size(), 0.0f);
+    glm::vec2 lo(std::numeric_limits<float>::max());
+    glm::vec2 hi(std::numeric_limits<float>::lowest());
+    for (std::size_t r = 0; r < roads_.size(); ++r) {
+        for (const glm::vec3& p : roads_[r]->centre_line()) {
+            lo = glm::min(lo, glm::vec2(p.x, p.z) - reach_[r]);
+            hi = glm::max(hi, glm::vec2(p.x, p.z) + reach_[r]);
+        }
+    }
+    if (lo.x > hi.x) return;  // no road has a point
+    origin_ = lo;
+    cols_ = static_cast<int>((hi.x - lo.x) / cell_m_) + 1;
+    rows_ = static_cast<int>((hi.y - lo.y) / cell_m_) + 1;
+    const auto span_of = [&](const glm::vec3& a, const glm::vec3& b, float reach) {
+        const glm::vec2 smin = glm::min(glm::vec2(a.x, a.z), glm::vec2(b.x, b.z)) - reach - origin_;
+        const glm::vec2 smax = glm::max(glm::vec2(a.x, a.z), glm::vec2(b.x, b.z)) + reach - origin_;
+        return CellSpan{std::clamp(static_cast<int>(smin.x / cell_m_), 0, cols_ - 1),
+                        std::clamp(static_cast<int>(smin.y / cell_m_), 0, rows_ - 1),
+                        std::clamp(static_cast<int>(smax.x / cell_m_), 0, cols_ - 1),
+                        std::clamp(static_cast<int>(smax.y / cell_m_), 0, rows_ - 1)};
+    };
+    // Two passes, counting then filling, so every cell's entries lie together in one array.
+    std::vector<std::uint32_t> count(static_cast<std::size_t>(cols_ * rows_) + 1, 0);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t r = 0; r < roads_.size(); ++r) {
+            const std::vector<glm::vec3>& line = roads_[r]->centre_line();
+            for (std::size_t s = 0; s + 1 < line.size(); ++s) {
+                const CellSpan c = span_of(line[s], line[s + 1], reach_[r]);
+                for (int z = c.z0; z <= c.z1; ++z) {
+                    for (int x = c.x0; x <= c.x1; ++x) {
+                        const auto cell = static_cast<std::size_t>(z * cols_ + x);
+                        if (pass == 0) {
+                            ++count[cell];
+                        } else {
+                            entries_[first_[cell] + count[cell]++] = {
+                                static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(s)};
+                        }
+                    }
+                }
+            }
+        }
+        if (pass == 0) {
+            first_.assign(count.size(), 0);
+            for (std::size_t c = 1; c < count.size(); ++c)
+                first_[c] = first_[c - 1] + count[c - 1];
+            entries_.resize(first_.back());
+            std::fill(count.begin(), count.end(), 0);
+        }
+    }
+}
+
+void RoadIndex::near(float x, float z, std::vector<RoadHit>& out) const {
+    out.clear();
+    if (cols_ == 0) return;
+    const int cx = static_cast<int>(std::floor((x - origin_.x) / cell_m_));
+    const int cz = static_cast<int>(std::floor((z - origin_.y) / cell_m_));
+    if (cx < 0 || cz < 0 || cx >= cols_ || cz >= rows_) return;
+    const auto cell = static_cast<std::size_t>(cz * cols_ + cx);
+    for (std::uint32_t e = first_[cell]; e < first_[cell + 1]; ++e) {
+        const Entry& entry = entries_[e];
+        const std::vector<glm::vec3>& line = roads_[entry.road]->centre_line();
+        const glm::vec3& a = line[entry.segment];
+        const glm::vec3& b = line[entry.segment + 1];
+        const float dx = b.x - a.x, dz = b.z - a.z;
+        const float len2 = dx * dx + dz * dz;
+        const float t =
+            len2 > 0.0f ? std::clamp(((x - a.x) * dx + (z - a.z) * dz) / len2, 0.0f, 1.0f) : 0.0f;
+        const float d = std::hypot(x - (a.x + t * dx), z - (a.z + t * dz));
+        if (d > reach_[entry.road]) continue;
+        // Entries of one road lie together, so its best hit so far is the last one out.
+        if (!out.empty() && out.back().road == entry.road) {
+            if (d < out.back().distance)
+                out.back() = {entry.road, d, a.y + t * (b.y - a.y), entry.segment, t};
+        } else {
+            out.push_back({entry.road, d, a.y + t * (b.y - a.y), entry.segment, t});
+        }
+    }
+}
+
+}  // namespace hr

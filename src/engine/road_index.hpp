@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <glm/vec2.hpp>
+#include <vector>
+
+namespace hr {
+
+class Road;
+
+// The nearest point of one road's centre line to a query point.
+struct RoadHit {
+    std::size_t road;     ///< index into the roads the index was made from
+    float distance;       ///< in the ground plane, m
+    float height;         ///< the road's height there, m
+    std::size_t segment;  ///< centre-line segment [segment, segment + 1]
+    float t;              ///< and where along it, 0..1
+};
+
+// The segments of roads' centre lines in a uniform grid over the ground plane, so that "which
+// roads pass near this point" tests a few segments, not every segment of every road: levelling a
+// large terrain to many roads sample by sample would otherwise cost samples x segments.
+class RoadIndex {
+  public:
+    // Each road is found by queries within `reach_m[i]` of its centre line (one value a road).
+    RoadIndex(std::vector<const Road*> roads, std::vector<float> reach_m, float cell_m = 32.0f);
+
+    // Every road that passes within its reach of (x, z), with its nearest point, in road order.
+    void near(float x, float z, std::vector<RoadHit>& out) const;
+    const std::vector<const Road*>& roads() const { return roads_; }
+
+  private:
+    struct Entry {
+        std::uint32_t road;
+        std::uint32_t segment;
+    };
+    std::vector<const Road*> roads_;
+    std::vector<float> reach_;
+    glm::vec2 origin_{0.0f};
+    float cell_m_;
+    int cols_ = 0;
+    int rows_ = 0;
+    std::vector<std::uint32_t> first_;  // cell c's entries are [first_[c], first_[c + 1])
+    std::vector<Entry> entries_;        // by cell, and within a cell by road
+};
+
+}  // namespace hr

@@ -1,0 +1,220 @@
+#include "engine/scenery.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <glm/gtc/matrix_transform.hpp>
+#include <set>
+
+#include "engine/context.hpp"
+#include "engine/mesh.hpp"
+#include "engine/physics.hpp"
+#include "engine/scene.hpp"
+#include "engine/scene_object.hpp"
+#include "engine/terrain.hpp"
+
+namespace hr {
+
+void Scenery::reflect(Reflect<Scenery>& r) {
+    r.field("parts", &Scenery::parts);
+    r.field("placements", &Scenery::placements);
+    r.field("on_ground", &Scenery::on_ground);
+    r.field("view_m", &Scenery::view_m);
+    r.field("scale_jitter", &Scenery::scale_jitter);
+    r.field("casts_shadow", &Scenery::casts_shadow);
+}
+
+namespace {
+
+using nlohmann::json;
+
+// Reads one part record, key by key, refusing what is missing, misspelt or out of range.
+class PartReader {
+  public:
+    PartReader(const json& record, std::size_t index, const Scene& scene)
+        : record_(record), at_("field 'parts[" + std::to_string(index) + "]") {
+        if (!record.is_object()) fail("", "needs an object {...}");
+        scene_ = &scene;
+    }
+
+    Scenery::Part read() {
+        Scenery::Part p;
+        p.shape = text("shape");
+        if (!is_mesh_shape(p.shape)) fail("shape", "'" + p.shape + "' is not a shape");
+        p.size_m = vec3("size_m", p.size_m, true, 0.01f, 1000.0f);
+        p.position_m = vec3("position_m", p.position_m, false, -1000.0f, 1000.0f);
+        p.rotation_deg = vec3("rotation_deg", p.rotation_deg, false, -360.0f, 360.0f);
+        const std::string material = text("material");
+        p.material = scene_->find_material(material);
+        if (!p.material) fail("material", "names a missing material '" + material + "'");
+        if (const json* v = take("segments")) {
+            if (!v->is_number_integer() || v->get<int>() < 0 || v->get<int>() > 64)
+                fail("segments", "needs a whole number from 0 to 64");
+            p.segments = v->get<int>();
+        }
+        if (const json* v = take("uv_scale")) {
+            if (!v->is_array() || v->size() != 2 || !number_in((*v)[0], 0.01f, 100.0f) ||
+                !number_in((*v)[1], 0.01f, 100.0f))
+                fail("uv_scale", "needs two numbers [u, v] from 0.01 to 100");
+            p.uv_scale = {(*v)[0].get<float>(), (*v)[1].get<float>()};
+        }
+        if (const json* v = take("collider")) {
+            if (!v->is_boolean()) fail("collider", "needs true or false");
+            p.collider = v->get<bool>();
+        }
+        for (auto it = record_.begin(); it != record_.end(); ++it) {
+            if (!seen_.count(it.key())) fail(it.key(), "is not a part's field");
+        }
+        return p;
+    }
+
+  private:
+    [[noreturn]] void fail(const std::string& key, const std::string& what) const {
+        throw FieldError(at_ + (key.empty() ? "" : "." + key) + "' " + what);
+    }
+    const json* take(const std::string& key) {
+        seen_.insert(key);
+        const auto it = record_.find(key);
+        return it == record_.end() ? nullptr : &*it;
+    }
+    static bool number_in(const json& v, float lo, float hi) {
+        return v.is_number() && v.get<float>() >= lo && v.get<float>() <= hi;
+    }
+    std::string text(const std::string& key) {
+        const json* v = take(key);
+        if (!v) fail(key, "is not set");
+        if (!v->is_string()) fail(key, "needs a text");
+        return v->get<std::string>();
+    }
+    glm::vec3 vec3(const std::string& key, glm::vec3 fallback, bool required, float lo, float hi) {
+        const json* v = take(key);
+        if (!v) {
+            if (required) fail(key, "is not set");
+            return fallback;
+        }
+        if (!v->is_array() || v->size() != 3 || !number_in((*v)[0], lo, hi) ||
+            !number_in((*v)[1], lo, hi) || !number_in((*v)[2], lo, hi)) {
+            fail(key,
+                 "needs three numbers from " + std::to_string(lo) + " to " + std::to_string(hi));
+        }
+        return {(*v)[0].get<float>(), (*v)[1].get<float>(), (*v)[2].get<float>()};
+    }
+
+    const json& record_;
+    std::string at_;
+    const Scene* scene_ = nullptr;
+    std::set<std::string> seen_;
+};
+
+// A repeatable value in [0, 1) for copy `i`, so a copy keeps its size from run to run.
+float copy_unit(std::size_t i) {
+    auto h = static_cast<std::uint32_t>(i) * 0x9E3779B1u + 0x7F4A7C15u;
+    h = (h ^ (h >> 15)) * 0x2C1B3C6Du;
+    h = (h ^ (h >> 12)) * 0x297A2D39u;
+    h ^= h >> 15;
+    return static_cast<float>(h & 0xFFFFFFu) / static_cast<float>(0x1000000);
+}
+
+glm::quat yaw_pitch_roll(const glm::vec3& deg) {
+    const glm::vec3 r = glm::radians(deg);
+    return glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
+           glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+}
+
+}  // namespace
+
+void Scenery::loaded() {
+    if (!parts.is_array()) throw FieldError("field 'parts' needs a list of parts");
+    if (parts.size() > kMaxSceneryParts) {
+        throw FieldError("field 'parts': " + std::to_string(parts.size()) + " parts, at most " +
+                         std::to_string(kMaxSceneryParts));
+    }
+    if (placements.size() > kMaxSceneryPlacements) {
+        throw FieldError("field 'placements': " + std::to_string(placements.size()) +
+                         " placements, at most " + std::to_string(kMaxSceneryPlacements));
+    }
+    if (!(view_m > 0.0f && view_m <= 20000.0f))
+        throw FieldError("field 'view_m': " + std::to_string(view_m) + " is outside 0 to 20000 m");
+    if (!(scale_jitter >= 0.0f && scale_jitter <= 0.5f)) {
+        throw FieldError("field 'scale_jitter': " + std::to_string(scale_jitter) +
+                         " is outside 0 to 0.5");
+    }
+    parts_.clear();
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        parts_.push_back(PartReader(parts[i], i, scene()).read());
+    copies_made_ = false;
+}
+
+void Scenery::on_shown() {
+    backend_ = &ctx().physics;
+    backend_->add_scenery(*this);
+}
+
+void Scenery::on_hidden() {
+    if (backend_) backend_->remove_scenery(*this);
+    backend_ = nullptr;
+}
+
+Scenery::~Scenery() {
+    if (backend_) backend_->remove_scenery(*this);
+}
+
+const Terrain* terrain_under(const Scene& scene, float x, float z) {
+    for (const auto& c : scene.components()) {
+        const auto* t = dynamic_cast<const Terrain*>(c.get());
+        if (!t) continue;
+        const glm::vec3 o = t->object().world_position();
+        const float half = t->size * 0.5f;
+        if (std::abs(x - o.x) <= half && std::abs(z - o.z) <= half) return t;
+    }
+    return nullptr;
+}
+
+const std::vector<glm::mat4>& Scenery::copies() const {
+    if (copies_made_) return copies_;
+    copies_made_ = true;
+    copies_.clear();
+    const SceneObject& o = object();
+    const glm::vec3 origin = o.world_position();
+    const glm::quat turn = o.world_rotation();
+    for (std::size_t i = 0; i < placements.size(); ++i) {
+        const glm::vec3& p = placements[i];
+        glm::vec3 at = origin + turn * glm::vec3(p.x, 0.0f, p.y);
+        if (on_ground) {
+            if (const Terrain* t = terrain_under(scene(), at.x, at.z)) {
+                const glm::vec3 g = t->object().world_position();
+                at.y = g.y + t->height_at(at.x - g.x, at.z - g.z);
+            }
+        }
+        const float scale = 1.0f + scale_jitter * (2.0f * copy_unit(i) - 1.0f);
+        const glm::quat q = turn * glm::angleAxis(glm::radians(p.z), glm::vec3(0, 1, 0));
+        copies_.push_back(glm::translate(glm::mat4(1.0f), at) * glm::mat4_cast(q) *
+                          glm::scale(glm::mat4(1.0f), glm::vec3(scale)));
+    }
+    return copies_;
+}
+
+glm::mat4 part_transform(const Scenery::Part& part) {
+    return glm::translate(glm::mat4(1.0f), part.position_m) *
+           glm::mat4_cast(yaw_pitch_roll(part.rotation_deg));
+}
+
+std::vector<Scenery::Collider> Scenery::colliders() const {
+    std::vector<Collider> out;
+    for (const glm::mat4& copy : copies()) {
+        // Copies are turned and scaled evenly, never sheared: the scale is the length of a column.
+        const float scale = glm::length(glm::vec3(copy[0]));
+        const glm::quat turn = glm::quat_cast(glm::mat3(copy) / scale);
+        for (const Part& part : parts_) {
+            if (!part.collider) continue;
+            Collider c;
+            c.shape = part.shape;
+            c.centre = glm::vec3(copy * glm::vec4(part.position_m, 1.0f));
+            c.size = part.size_m * scale;
+            c.rotation = turn * yaw_pitch_roll(part.rotation_deg);
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+}  // namespace hr

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstddef>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/component.hpp"
+#include "engine/resources.hpp"
+
+namespace hr {
+
+class PhysicsBackend;
+class Terrain;
+
+// One kind of prop (a pine, a house, a length of guard rail) standing at many places. The prop is
+// made of parts, each a shape as a MeshRenderer draws it; `placements` put copies of it on the
+// ground. The renderer draws all copies merged, one mesh per material and patch of ground, and
+// physics makes the parts marked as colliders into static colliders of one body, so hundreds of
+// props cost a few draw calls and no more than a body. Headless runs keep the data and the
+// colliders.
+//
+// `parts` is a list of records (docs/scene-format.md, "Scenery"):
+//   {"shape": "cylinder", "size_m": [0.5, 4, 0.5], "position_m": [0, 2, 0],
+//    "rotation_deg": [0, 0, 0], "material": "Bark", "segments": 8, "uv_scale": [1, 2],
+//    "collider": true}
+// position_m is the part's centre in the prop's frame, whose origin stands on the ground; only
+// "shape", "size_m" and "material" must be given.
+class Scenery : public Component {
+  public:
+    struct Part {
+        std::string shape;
+        glm::vec3 size_m{1.0f};
+        glm::vec3 position_m{0.0f};
+        glm::vec3 rotation_deg{0.0f};  ///< yaw about y, then pitch about x, then roll about z
+        Material* material = nullptr;
+        int segments = 0;          ///< sides of round shapes, 0: the builder's default
+        glm::vec2 uv_scale{1.0f};  ///< how often the texture repeats across the part
+        bool collider = false;     ///< a truck cannot pass through it
+    };
+    // A collider in world space: a box (or an upright cylinder of diameter size.x) at `centre`.
+    struct Collider {
+        std::string shape;  ///< "box", "cylinder", "sphere" or "cone"; other shapes as boxes
+        glm::vec3 centre{0.0f};
+        glm::vec3 size{1.0f};  ///< full extents, m
+        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    };
+
+    nlohmann::json parts = nlohmann::json::array();
+    std::vector<glm::vec3> placements;  ///< [x, z, yaw in degrees] each, in the object's frame
+    bool on_ground = true;   ///< each copy stands on the terrain under it (else at the object's y)
+    float view_m = 800.0f;   ///< drawn within this distance of the camera, m
+    float scale_jitter = 0;  ///< copies are scaled by 1 +- up to this, repeatably by their index
+    bool casts_shadow = false;
+
+    static void reflect(Reflect<Scenery>& r);
+    void loaded() override;  // reads and checks the parts
+    void on_shown() override;
+    void on_hidden() override;
+    ~Scenery() override;
+
+    const std::vector<Part>& part_list() const { return parts_; }
+    // Each copy's placement in the world (its scale included), in the order of `placements`.
+    // Worked out on first use from the object's place and the ground, then kept.
+    const std::vector<glm::mat4>& copies() const;
+    // The collider parts of every copy, in the world.
+    std::vector<Collider> colliders() const;
+
+  private:
+    std::vector<Part> parts_;
+    mutable std::vector<glm::mat4> copies_;
+    mutable bool copies_made_ = false;
+    PhysicsBackend* backend_ = nullptr;
+};
+
+// A part's own placement in its prop's frame: moved to position_m and turned by rotation_deg.
+glm::mat4 part_transform(const Scenery::Part& part);
+
+// The terrain of `scene` whose square holds world (x, z), or null.
+const Terrain* terrain_under(const Scene& scene, float x, float z);
+
+// Bounds on what a scene file can ask for.
+inline constexpr std::size_t kMaxSceneryParts = 64;
+inline constexpr std::size_t kMaxSceneryPlacements = 20000;
+
+}  // namespace hr
