@@ -4,6 +4,7 @@
 #include "levels/autopilot.hpp"
 #include "levels/game_manager.hpp"
 #include "levels/hud.hpp"
+#include "levels/level_guide.hpp"
 #include "levels/level_route.hpp"
 #include "levels/player_manager.hpp"
 #include "levels/sound_while_shown.hpp"
@@ -17,6 +18,7 @@ void register_levels_components(ComponentRegistry& registry) {
     registry.add<TruckController>("TruckController");
     registry.add<SoundWhileShown>("SoundWhileShown");
     registry.add<LevelRoute>("LevelRoute");
+    registry.add<LevelGuide>("LevelGuide");
     registry.add<Autopilot>("Autopilot");
     registry.add<Speedometer>("Speedometer");
     registry.add<GoalGuide>("GoalGuide");
