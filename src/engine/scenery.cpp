@@ -1,5 +1,6 @@
 #include "engine/scenery.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <glm/gtc/matrix_transform.hpp>
@@ -8,6 +9,7 @@
 #include "engine/context.hpp"
 #include "engine/mesh.hpp"
 #include "engine/physics.hpp"
+#include "engine/road_index.hpp"
 #include "engine/scene.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/terrain.hpp"
@@ -17,6 +19,12 @@ namespace hr {
 void Scenery::reflect(Reflect<Scenery>& r) {
     r.field("parts", &Scenery::parts);
     r.field("placements", &Scenery::placements);
+    r.field("scatter", &Scenery::scatter);
+    r.field("along_road", &Scenery::along_road).optional();
+    r.field("along_every_m", &Scenery::along_every_m);
+    r.field("along_offset_m", &Scenery::along_offset_m);
+    r.field("along_from_m", &Scenery::along_from_m);
+    r.field("along_to_m", &Scenery::along_to_m);
     r.field("on_ground", &Scenery::on_ground);
     r.field("view_m", &Scenery::view_m);
     r.field("scale_jitter", &Scenery::scale_jitter);
@@ -122,6 +130,43 @@ glm::quat yaw_pitch_roll(const glm::vec3& deg) {
 
 }  // namespace
 
+void Scenery::read_areas() {
+    const json list = scatter.is_object() ? json::array({scatter}) : scatter;
+    if (!list.is_array()) throw FieldError("field 'scatter' needs a list of areas");
+    areas_.clear();
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const json& a = list[i];
+        const std::string at = "field 'scatter[" + std::to_string(i) + "]";
+        if (!a.is_object()) throw FieldError(at + "' needs an object {...}");
+        for (auto it = a.begin(); it != a.end(); ++it) {
+            if (it.key() != "area" && it.key() != "count" && it.key() != "seed" &&
+                it.key() != "clear_m")
+                throw FieldError(at + "." + it.key() + "' is not an area's field");
+        }
+        const json* rect = a.contains("area") ? &a["area"] : nullptr;
+        if (!rect || !rect->is_array() || rect->size() != 4 ||
+            !std::all_of(rect->begin(), rect->end(), [](const json& v) { return v.is_number(); }))
+            throw FieldError(at + ".area' needs four numbers [x0, z0, x1, z1]");
+        const json count = a.value("count", json());
+        if (!count.is_number_integer() || count.get<int>() < 1 || count.get<int>() > 20000)
+            throw FieldError(at + ".count' needs a whole number from 1 to 20000");
+        const json seed = a.value("seed", json(1));
+        if (!seed.is_number_integer()) throw FieldError(at + ".seed' needs a whole number");
+        const json clear = a.value("clear_m", json(4.0));
+        if (!clear.is_number() || clear.get<float>() < 0.0f || clear.get<float>() > 500.0f)
+            throw FieldError(at + ".clear_m' needs a number from 0 to 500");
+        total += count.get<std::size_t>();
+        areas_.push_back({glm::vec4((*rect)[0].get<float>(), (*rect)[1].get<float>(),
+                                    (*rect)[2].get<float>(), (*rect)[3].get<float>()),
+                          count.get<int>(), seed.get<int>(), clear.get<float>()});
+    }
+    if (total + placements.size() > kMaxSceneryPlacements) {
+        throw FieldError("field 'scatter': " + std::to_string(total + placements.size()) +
+                         " copies in all, at most " + std::to_string(kMaxSceneryPlacements));
+    }
+}
+
 void Scenery::loaded() {
     if (!parts.is_array()) throw FieldError("field 'parts' needs a list of parts");
     if (parts.size() > kMaxSceneryParts) {
@@ -141,6 +186,13 @@ void Scenery::loaded() {
     parts_.clear();
     for (std::size_t i = 0; i < parts.size(); ++i)
         parts_.push_back(PartReader(parts[i], i, scene()).read());
+    read_areas();
+    if (along_every_m != 0.0f && !(along_every_m >= 0.5f && along_every_m <= 10000.0f)) {
+        throw FieldError("field 'along_every_m': " + std::to_string(along_every_m) +
+                         " is outside 0.5 to 10000 m");
+    }
+    if (along_every_m > 0.0f && (!along_road || !along_road->get_component<Road>()))
+        throw FieldError("field 'along_road' must name a road when along_every_m is set");
     copies_made_ = false;
 }
 
@@ -169,6 +221,96 @@ const Terrain* terrain_under(const Scene& scene, float x, float z) {
     return nullptr;
 }
 
+namespace {
+
+// A repeatable value in [0, 1) for a cell of a scattered area.
+float cell_unit(int seed, int i, int j, int k) {
+    std::uint32_t h = static_cast<std::uint32_t>(seed) * 0x9E3779B1u;
+    h ^= static_cast<std::uint32_t>(i) * 0x85EBCA77u + static_cast<std::uint32_t>(k) * 0x165667B1u;
+    h = (h ^ (h >> 15)) * 0xC2B2AE3Du;
+    h ^= static_cast<std::uint32_t>(j) * 0x27D4EB2Fu;
+    h = (h ^ (h >> 13)) * 0x165667B1u;
+    h ^= h >> 16;
+    return static_cast<float>(h & 0xFFFFFFu) / static_cast<float>(0x1000000);
+}
+
+std::vector<const Road*> roads_of(const Scene& scene) {
+    std::vector<const Road*> out;
+    for (const auto& c : scene.components()) {
+        if (const auto* r = dynamic_cast<const Road*>(c.get())) {
+            if (r->centre_line().size() >= 2) out.push_back(r);
+        }
+    }
+    return out;
+}
+
+// A road index that finds a road within its half width plus `margin` of a point.
+RoadIndex index_beyond_edges(const std::vector<const Road*>& roads, float margin) {
+    std::vector<float> reach;
+    for (const Road* r : roads)
+        reach.push_back(r->width * 0.5f + margin);
+    return RoadIndex(roads, reach);
+}
+
+float yaw_of(const glm::quat& q) {
+    const glm::vec3 f = q * glm::vec3(0, 0, 1);
+    return glm::degrees(std::atan2(f.x, f.z));
+}
+
+}  // namespace
+
+void Scenery::add_scattered(std::vector<glm::vec3>& spots) const {
+    if (areas_.empty()) return;
+    const glm::vec3 origin = object().world_position();
+    const glm::quat turn = object().world_rotation();
+    const std::vector<const Road*> roads = roads_of(scene());
+    std::vector<RoadHit> near;
+    for (const Area& a : areas_) {
+        const RoadIndex index = index_beyond_edges(roads, a.clear_m);
+        const float w = std::abs(a.rect.z - a.rect.x), h = std::abs(a.rect.w - a.rect.y);
+        const float cell = std::sqrt(std::max(w * h, 1.0f) / static_cast<float>(a.count));
+        const int cols = std::max(1, static_cast<int>(std::lround(w / cell)));
+        const int rows = std::max(1, static_cast<int>(std::lround(h / cell)));
+        const glm::vec2 lo(std::min(a.rect.x, a.rect.z), std::min(a.rect.y, a.rect.w));
+        for (int j = 0; j < rows; ++j) {
+            for (int i = 0; i < cols; ++i) {
+                const float x = lo.x + (static_cast<float>(i) + cell_unit(a.seed, i, j, 0)) * w /
+                                           static_cast<float>(cols);
+                const float z = lo.y + (static_cast<float>(j) + cell_unit(a.seed, i, j, 1)) * h /
+                                           static_cast<float>(rows);
+                const glm::vec3 at = origin + turn * glm::vec3(x, 0.0f, z);
+                index.near(at.x, at.z, near);
+                if (!near.empty()) continue;
+                spots.push_back({at.x, at.z, yaw_of(turn) + 360.0f * cell_unit(a.seed, i, j, 2)});
+            }
+        }
+    }
+}
+
+void Scenery::add_along(std::vector<glm::vec3>& spots) const {
+    if (along_every_m <= 0.0f || !along_road) return;
+    const Road* road = along_road->get_component<Road>();
+    if (!road) return;
+    const std::vector<glm::vec3>& line = road->centre_line();
+    const RoadIndex index = index_beyond_edges(roads_of(scene()), 0.3f);
+    std::vector<RoadHit> near;
+    float walked = 0.0f;  // along the line up to line[i]
+    float next = along_from_m;
+    for (std::size_t i = 0; i + 1 < line.size() && next <= along_to_m; ++i) {
+        const glm::vec2 a(line[i].x, line[i].z), b(line[i + 1].x, line[i + 1].z);
+        const float seg = glm::distance(a, b);
+        for (; seg > 0.0f && next <= walked + seg && next <= along_to_m; next += along_every_m) {
+            const glm::vec2 d = (b - a) / seg;
+            const glm::vec2 left(d.y, -d.x);  // a truck going along d has its left here
+            const glm::vec2 at = a + d * (next - walked) + left * along_offset_m;
+            index.near(at.x, at.y, near);
+            if (!near.empty()) continue;
+            spots.push_back({at.x, at.y, glm::degrees(std::atan2(d.x, d.y))});
+        }
+        walked += seg;
+    }
+}
+
 const std::vector<glm::mat4>& Scenery::copies() const {
     if (copies_made_) return copies_;
     copies_made_ = true;
@@ -176,9 +318,16 @@ const std::vector<glm::mat4>& Scenery::copies() const {
     const SceneObject& o = object();
     const glm::vec3 origin = o.world_position();
     const glm::quat turn = o.world_rotation();
-    for (std::size_t i = 0; i < placements.size(); ++i) {
-        const glm::vec3& p = placements[i];
-        glm::vec3 at = origin + turn * glm::vec3(p.x, 0.0f, p.y);
+    // Every copy as world x, z and yaw first.
+    std::vector<glm::vec3> spots;
+    for (const glm::vec3& p : placements) {
+        const glm::vec3 at = origin + turn * glm::vec3(p.x, 0.0f, p.y);
+        spots.push_back({at.x, at.z, yaw_of(turn) + p.z});
+    }
+    add_scattered(spots);
+    add_along(spots);
+    for (std::size_t i = 0; i < spots.size(); ++i) {
+        glm::vec3 at(spots[i].x, origin.y, spots[i].y);
         if (on_ground) {
             if (const Terrain* t = terrain_under(scene(), at.x, at.z)) {
                 const glm::vec3 g = t->object().world_position();
@@ -186,7 +335,7 @@ const std::vector<glm::mat4>& Scenery::copies() const {
             }
         }
         const float scale = 1.0f + scale_jitter * (2.0f * copy_unit(i) - 1.0f);
-        const glm::quat q = turn * glm::angleAxis(glm::radians(p.z), glm::vec3(0, 1, 0));
+        const glm::quat q = glm::angleAxis(glm::radians(spots[i].z), glm::vec3(0, 1, 0));
         copies_.push_back(glm::translate(glm::mat4(1.0f), at) * glm::mat4_cast(q) *
                           glm::scale(glm::mat4(1.0f), glm::vec3(scale)));
     }

@@ -52,6 +52,18 @@ class Scenery : public Component {
 
     nlohmann::json parts = nlohmann::json::array();
     std::vector<glm::vec3> placements;  ///< [x, z, yaw in degrees] each, in the object's frame
+    // More copies spread over areas of the object's frame, evenly (one in each cell of a grid,
+    // somewhere in the cell, at a turn of its own) and never within clear_m of a road's edge:
+    // [{"area": [x0, z0, x1, z1], "count": 120, "seed": 1, "clear_m": 4}].
+    nlohmann::json scatter = nlohmann::json::array();
+    // And copies along a road, facing along it: one every along_every_m metres of its centre line
+    // from along_from_m to along_to_m, along_offset_m to its left as its points run (negative: to
+    // its right); none where a copy would stand on a road (a junction leaves a gap).
+    SceneObject* along_road = nullptr;
+    float along_every_m = 0.0f;  ///< 0: none
+    float along_offset_m = 0.0f;
+    float along_from_m = 0.0f;
+    float along_to_m = 1e6f;
     bool on_ground = true;   ///< each copy stands on the terrain under it (else at the object's y)
     float view_m = 800.0f;   ///< drawn within this distance of the camera, m
     float scale_jitter = 0;  ///< copies are scaled by 1 +- up to this, repeatably by their index
@@ -64,14 +76,25 @@ class Scenery : public Component {
     ~Scenery() override;
 
     const std::vector<Part>& part_list() const { return parts_; }
-    // Each copy's placement in the world (its scale included), in the order of `placements`.
-    // Worked out on first use from the object's place and the ground, then kept.
+    // Each copy's placement in the world (its scale included): `placements` in order, then the
+    // scattered ones, then those along the road. Worked out on first use from the object's
+    // place, the roads and the ground, then kept.
     const std::vector<glm::mat4>& copies() const;
     // The collider parts of every copy, in the world.
     std::vector<Collider> colliders() const;
 
   private:
+    struct Area {
+        glm::vec4 rect;  // x0, z0, x1, z1
+        int count;
+        int seed;
+        float clear_m;
+    };
+    void read_areas();
+    void add_scattered(std::vector<glm::vec3>& world_xz_yaw) const;
+    void add_along(std::vector<glm::vec3>& world_xz_yaw) const;
     std::vector<Part> parts_;
+    std::vector<Area> areas_;
     mutable std::vector<glm::mat4> copies_;
     mutable bool copies_made_ = false;
     PhysicsBackend* backend_ = nullptr;

@@ -315,6 +315,42 @@ struct LevelChecker {
     }
 };
 
+// What is wrong with the world itself: ground that does not lie under its roads (a road the
+// terrain is not levelled to, or two roads of different heights too close together), and
+// colliders that stand on a road. One line a road at most.
+void check_world(const Scene& scene, const RoadNetwork& network, const Obstacles& obstacles,
+                 std::vector<std::string>& out) {
+    for (const Road* road : network.roads()) {
+        const std::vector<glm::vec3>& line = road->centre_line();
+        bool ground_reported = false, blocked_reported = false;
+        for (std::size_t i = 0; i < line.size(); i += 2) {
+            const glm::vec3& p = line[i];
+            if (!ground_reported) {
+                if (const Terrain* t = terrain_under(scene, p.x, p.z)) {
+                    const glm::vec3 o = t->object().world_position();
+                    const float off = o.y + t->height_at(p.x - o.x, p.z - o.z) - (p.y - 0.05f);
+                    if (std::abs(off) > 0.15f) {
+                        out.push_back("world: the ground under road '" + road->object().name() +
+                                      "' at " + at_point(p) + " is " + metres(off) +
+                                      " m off its height");
+                        ground_reported = true;
+                    }
+                }
+            }
+            if (!blocked_reported) {
+                Rect r;
+                r.centre = plan(p);
+                r.half = glm::vec2(road->width * 0.5f);
+                if (const Obstacle* o = obstacles.in(r)) {
+                    out.push_back("world: '" + o->owner + "' stands on road '" +
+                                  road->object().name() + "' at " + at_point(p));
+                    blocked_reported = true;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 
 RouteSummary summarize(const Route& route) {
@@ -362,6 +398,7 @@ std::vector<std::string> check_levels(const Scene& scene) {
     std::vector<std::string> out;
     const RoadNetwork network = RoadNetwork::of(scene);
     const auto all = all_obstacles(scene);
+    check_world(scene, network, Obstacles(scene, all, nullptr), out);
     for (const auto& c : scene.components()) {
         const auto* level = dynamic_cast<const LevelRoute*>(c.get());
         if (!level) continue;

@@ -54,7 +54,8 @@ RouteSummary summarize(const Route& route);
 // - no curve is tighter than kTightestRadiusM and no grade steeper than kSteepestGrade;
 // - from level kFirstClimbLevel on, the way climbs kProbeClimbM over kProbeSpanM somewhere.
 // Colliders are the world's (scenery and static bodies under no level) and the level's own,
-// hidden or not; another level's marks do not count.
+// hidden or not; another level's marks do not count. The world's own faults come first, as
+// "world: ..." lines: ground that does not lie just under a road, and a world collider on a road.
 std::vector<std::string> check_levels(const Scene& scene);
 
 }  // namespace hr

@@ -42,6 +42,10 @@ bool crossing(glm::vec2 a, glm::vec2 b, glm::vec2 c, glm::vec2 d, float& t, floa
 
 RoadNetwork::RoadNetwork(std::vector<const Road*> roads) : roads_(std::move(roads)) {
     std::erase_if(roads_, [](const Road* r) { return !r || r->centre_line().size() < 2; });
+    std::vector<float> reach;
+    for (const Road* r : roads_)
+        reach.push_back(r->width * 0.5f + kStopReachM);
+    index_ = std::make_shared<RoadIndex>(roads_, reach);
     junction_stations_.resize(roads_.size());
     find_end_joins();
     find_crossings();
@@ -168,23 +172,28 @@ std::vector<glm::vec3> RoadNetwork::junctions() const {
 
 std::optional<RoadNetwork::Place> RoadNetwork::nearest(float x, float z) const {
     std::optional<Place> best;
-    for (std::size_t r = 0; r < roads_.size(); ++r) {
+    const auto consider = [&](std::size_t r, std::size_t s) {
         const std::vector<glm::vec3>& line = roads_[r]->centre_line();
-        for (std::size_t s = 0; s + 1 < line.size(); ++s) {
-            const glm::vec2 a = xz(line[s]), b = xz(line[s + 1]);
-            const glm::vec2 ab = b - a;
-            const float len2 = glm::dot(ab, ab);
-            if (len2 <= 0.0f) continue;
-            const float t = std::clamp(glm::dot(glm::vec2(x, z) - a, ab) / len2, 0.0f, 1.0f);
-            const float d = glm::distance(glm::vec2(x, z), a + ab * t);
-            if (best && d >= best->distance_m) continue;
-            best = Place{r,
-                         d,
-                         glm::mix(line[s], line[s + 1], t),
-                         ab / std::sqrt(len2),
-                         static_cast<std::uint32_t>(s),
-                         t};
-        }
+        const glm::vec2 a = xz(line[s]), b = xz(line[s + 1]);
+        const glm::vec2 ab = b - a;
+        const float len2 = glm::dot(ab, ab);
+        if (len2 <= 0.0f) return;
+        const float t = std::clamp(glm::dot(glm::vec2(x, z) - a, ab) / len2, 0.0f, 1.0f);
+        const float d = glm::distance(glm::vec2(x, z), a + ab * t);
+        if (best && d >= best->distance_m) return;
+        best = Place{r, d, glm::mix(line[s], line[s + 1], t), ab / std::sqrt(len2),
+                     static_cast<std::uint32_t>(s), t};
+    };
+    // The roads near the point through the index; only a point far from every road looks at
+    // them all.
+    std::vector<RoadHit> hits;
+    index_->near(x, z, hits);
+    for (const RoadHit& h : hits)
+        consider(h.road, h.segment);
+    if (best) return best;
+    for (std::size_t r = 0; r < roads_.size(); ++r) {
+        for (std::size_t s = 0; s + 1 < roads_[r]->centre_line().size(); ++s)
+            consider(r, s);
     }
     return best;
 }

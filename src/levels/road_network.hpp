@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 namespace hr {
 
 class Road;
+class RoadIndex;
 class Scene;
 
 // A place a route must pass, in order: the truck's start, the points a level adds to make its
@@ -71,6 +73,7 @@ class RoadNetwork {
     glm::vec3 at(std::size_t road, std::uint32_t segment, float t) const;
 
     std::vector<const Road*> roads_;
+    std::shared_ptr<const RoadIndex> index_;  // finds the roads within kStopReachM of a point
     std::vector<std::vector<Station>> junction_stations_;  // by road
     std::vector<glm::vec3> junction_points_;               // by key
 };

@@ -1,6 +1,7 @@
 // Props placed by the hundred: where their copies stand and what of them is solid.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <string>
@@ -119,6 +120,73 @@ TEST(Scenery, BadPartsAreRefusedNamingThePartAndItsField) {
         EXPECT_NE(error.find(c.names), std::string::npos) << error;
         EXPECT_NE(error.find("'Props'"), std::string::npos) << error;
     }
+}
+
+// A field of pines either side of a road, and a row of posts along it that a side road crosses.
+const std::string kFieldAndRow = R"({"materials": {"M": {"color": [1, 1, 1, 1]}}, "objects": [
+    {"name": "Main", "components": [{"type": "Road", "fields": {
+        "points": [[-200, 0, 0], [200, 0, 0]], "width": 8}}]},
+    {"name": "Side", "components": [{"type": "Road", "fields": {
+        "points": [[45, 0, -100], [45, 0, 100]], "width": 6}}]},
+    {"name": "Field", "position": [0, 0, 10], "components": [{"type": "Scenery", "fields": {
+        "parts": [{"shape": "cone", "size_m": [3, 6, 3], "position_m": [0, 3, 0], "material": "M"}],
+        "scatter": [{"area": [-100, -60, 100, 40], "count": 200, "seed": 7, "clear_m": 5}]}}]},
+    {"name": "Posts", "components": [{"type": "Scenery", "fields": {
+        "parts": [{"shape": "box", "size_m": [0.2, 1, 0.2], "position_m": [0, 0.5, 0],
+                   "material": "M", "collider": true}],
+        "along_road": "Main", "along_every_m": 10, "along_offset_m": 6, "along_from_m": 5,
+        "along_to_m": 300}}]}]})";
+
+TEST(Scenery, ScatteredCopiesSpreadEvenlyOverTheirAreaAndKeepClearOfRoads) {
+    TestWorld w({{"S", kFieldAndRow}});
+    ASSERT_TRUE(w.engine->open("S")) << w.engine->last_load_error();
+    const std::vector<glm::mat4>& copies =
+        w.scene().find("Field")->get_component<Scenery>()->copies();
+    // The area is the object's frame: z from -50 to 50 in the world, so the road runs through
+    // it; the copies that would stand on it or its verges are left out.
+    EXPECT_GT(copies.size(), 130u);
+    EXPECT_LT(copies.size(), 200u);
+    int quarters[4] = {0, 0, 0, 0};
+    for (const glm::mat4& c : copies) {
+        const glm::vec3 p(c[3]);
+        EXPECT_GE(p.x, -100.0f);
+        EXPECT_LE(p.x, 100.0f);
+        EXPECT_GE(p.z, -50.0f);
+        EXPECT_LE(p.z, 50.0f);
+        EXPECT_GT(std::abs(p.z), 4.0f + 5.0f) << "clear of Main's edge";
+        EXPECT_GT(std::abs(p.x - 45.0f), 3.0f + 5.0f) << "clear of Side's edge";
+        ++quarters[(p.x > 0 ? 1 : 0) + (p.z > 0 ? 2 : 0)];
+    }
+    for (int q : quarters)
+        EXPECT_GT(q, 25) << "evenly spread";
+    TestWorld again({{"S", kFieldAndRow}});
+    ASSERT_TRUE(again.engine->open("S"));
+    EXPECT_EQ(again.scene().find("Field")->get_component<Scenery>()->copies(), copies);
+}
+
+TEST(Scenery, CopiesAlongARoadStandAtTheirOffsetFacingAlongItWithAGapAtAJunction) {
+    TestWorld w({{"S", kFieldAndRow}});
+    ASSERT_TRUE(w.engine->open("S")) << w.engine->last_load_error();
+    const std::vector<glm::mat4>& copies =
+        w.scene().find("Posts")->get_component<Scenery>()->copies();
+    // Every 10 m from 5 m along (x = -195) to 300 m along (x = 100), 6 m to its left (going +x,
+    // the left is -z), but none on the side road at x = 45.
+    std::vector<float> xs;
+    for (const glm::mat4& c : copies) {
+        const glm::vec3 p(c[3]);
+        EXPECT_NEAR(p.z, -6.0f, 1e-3f);
+        const glm::vec3 facing(c * glm::vec4(0, 0, 1, 0));
+        EXPECT_NEAR(facing.x, 1.0f, 1e-4f) << "facing along the road";
+        xs.push_back(p.x);
+    }
+    ASSERT_EQ(xs.size(), 29u);
+    EXPECT_NEAR(xs.front(), -195.0f, 1e-3f);
+    EXPECT_NEAR(xs.back(), 95.0f, 1e-3f);
+    EXPECT_EQ(std::count_if(xs.begin(), xs.end(), [](float x) { return std::abs(x - 45.0f) < 1; }),
+              0)
+        << "the side road runs there";
+    EXPECT_EQ(std::count_if(xs.begin(), xs.end(), [](float x) { return std::abs(x - 35.0f) < 1; }),
+              1);
 }
 
 }  // namespace

@@ -145,6 +145,20 @@ TEST(LevelCheck, EachFaultIsReportedNamingTheLevelAndWhatIsWrong) {
         {"a wall to climb",
          [](LittleWorld& w) { w.main = "[[-250, 0, 0], [0, 0, 0], [60, 12, 0], [250, 12, 0]]"; },
          "Level4: a grade of"},
+        {"a road the ground is not levelled to",
+         [](LittleWorld& w) {
+             w.terrain = R"({"size": 600, "resolution": 151, "max_height": 0, "roads": []})";
+         },
+         "world: the ground under road 'Main' at"},
+        {"a crate on a road no level drives",
+         [](LittleWorld& w) {
+             w.extra_roads = R"(, {"name": "Lane", "components": [{"type": "Road",
+                 "fields": {"points": [[-100, 0, -100], [100, 0, -100]]}}]})";
+             w.terrain = R"({"size": 600, "resolution": 151, "max_height": 0,
+                             "roads": ["Main", "Lane"]})";
+             w.props = "[[0, -101, 0]]";
+         },
+         "world: 'Props' stands on road 'Lane' at"},
         {"level 4 without a climb",
          [](LittleWorld& w) {
              w.main = "[[-250, 0, 0], [250, 0, 0]]";
