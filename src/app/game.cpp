@@ -9,7 +9,7 @@
 #include "engine/mesh.hpp"
 #include "engine/scenery.hpp"
 #include "engine/terrain.hpp"
-#include "frontend/stand_in_level.hpp"
+#include "frontend/frontend_components.hpp"
 #include "levels/levels_components.hpp"
 #include "vehicle/settings_reader.hpp"
 #include "vehicle/vehicle_components.hpp"

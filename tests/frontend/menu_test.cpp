@@ -129,8 +129,9 @@ TEST(MainMenu, ChoosingLevel3StoresItAtOnceAndLoadsTheDrivingSceneEightSecondsLa
         ASSERT_EQ(r.scene(), "GamePlay") << "8 s after the press, interstitial " << interstitial;
         r.frames(1);
         const json s = r.state();
-        EXPECT_EQ(s["labels"]["level_txt"], "Level 3");
-        EXPECT_EQ(s["labels"]["mode_txt"], "One trailer");
+        // The driving scene plays what the menu stored: level 3 with one trailer.
+        EXPECT_EQ(s["labels"]["LevelNumbertext"], "Level 3");
+        EXPECT_EQ(s["fields"]["Player_Manager"]["ModeCheck"], 0);
         EXPECT_EQ(s["ads"]["on_screen"], interstitial ? json("interstitial") : json(nullptr))
             << "the ad stays up over the new scene";
         EXPECT_EQ(s["ads"]["banners"], json({{"top_left", false}, {"top_right", false}}));
@@ -149,7 +150,7 @@ TEST(MainMenu, TheFreeDriveLeavesTheTrailerModeAsItWas) {
         EXPECT_EQ(r.game->store().get_int(keys::DoubleModeCheck), mode);
         r.seconds(8.05);
         ASSERT_EQ(r.scene(), "GamePlay");
-        EXPECT_EQ(r.state()["labels"]["level_txt"], "Free drive");
+        EXPECT_EQ(r.state()["labels"]["LevelNumbertext"], "Free Mode");
     }
 }
 

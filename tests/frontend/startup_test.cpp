@@ -10,7 +10,7 @@
 #include "ads/consent_store.hpp"
 #include "ads/fake_ad_service.hpp"
 #include "engine/scene.hpp"
-#include "frontend/stand_in_level.hpp"
+#include "frontend/frontend_components.hpp"
 #include "game_run.hpp"
 #include "support/test_world.hpp"
 

@@ -14,21 +14,21 @@
 namespace hr::test {
 namespace {
 
-struct Run {
+struct Play {
     int level;        // 0 the free drive
     bool two;         // double mode (levels 1 to 15)
-    friend void PrintTo(const Run& r, std::ostream* os) {
+    friend void PrintTo(const Play& r, std::ostream* os) {
         *os << "level " << r.level << (r.two ? " with two trailers" : " with one trailer");
     }
 };
 
-class EveryLevel : public ::testing::TestWithParam<Run> {};
+class EveryLevel : public ::testing::TestWithParam<Play> {};
 
 constexpr int kStartCoins = 1234;
 constexpr int kUnlockedBefore = 5;  // levels 1 to 6 open in both modes
 
 TEST_P(EveryLevel, TheAutopilotDeliversFromTheMenusPressToTheCompletePanel) {
-    const Run& p = GetParam();
+    const Play& p = GetParam();
     GameRun::Setup setup;
     setup.scene = "MainMenu";
     setup.store = [](SettingsStore& s) {
@@ -93,8 +93,8 @@ TEST_P(EveryLevel, TheAutopilotDeliversFromTheMenusPressToTheCompletePanel) {
     RecordProperty("route_m", state["level"]["autopilot"]["route_m"].dump());
 }
 
-std::vector<Run> every_run() {
-    std::vector<Run> runs{{0, false}};
+std::vector<Play> every_run() {
+    std::vector<Play> runs{{0, false}};
     for (int level = 1; level <= 15; ++level) {
         runs.push_back({level, false});
         runs.push_back({level, true});

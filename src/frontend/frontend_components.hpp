@@ -1,0 +1,10 @@
+#pragma once
+
+#include "engine/component.hpp"
+
+namespace hr {
+
+// Registers the front end's components: OptManager, startt and Main_Manager.
+void register_frontend_components(ComponentRegistry& registry);
+
+}  // namespace hr
