@@ -15,8 +15,8 @@ namespace hr::test {
 namespace {
 
 struct Play {
-    int level;        // 0 the free drive
-    bool two;         // double mode (levels 1 to 15)
+    int level;  // 0 the free drive
+    bool two;   // double mode (levels 1 to 15)
     friend void PrintTo(const Play& r, std::ostream* os) {
         *os << "level " << r.level << (r.two ? " with two trailers" : " with one trailer");
     }
@@ -65,8 +65,8 @@ TEST_P(EveryLevel, TheAutopilotDeliversFromTheMenusPressToTheCompletePanel) {
         waited += 5.0;
     }
     const nlohmann::json state = r.state();
-    ASSERT_TRUE(complete->shown()) << "delivered within 15 minutes of game time: "
-                                   << state["level"].dump();
+    ASSERT_TRUE(complete->shown())
+        << "delivered within 15 minutes of game time: " << state["level"].dump();
     const nlohmann::json& run = state["fields"]["Player_Manager"];
     EXPECT_EQ(run["isLoaded"], true) << "hooked up on the way";
     const SettingsStore& store = r.game->store();
@@ -102,12 +102,11 @@ std::vector<Play> every_run() {
     return runs;
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, EveryLevel, ::testing::ValuesIn(every_run()),
-                         [](const auto& i) {
-                             return (i.param.level == 0 ? std::string("FreeDrive")
-                                                        : "Level" + std::to_string(i.param.level)) +
-                                    (i.param.two ? "Double" : "Single");
-                         });
+INSTANTIATE_TEST_SUITE_P(Levels, EveryLevel, ::testing::ValuesIn(every_run()), [](const auto& i) {
+    return (i.param.level == 0 ? std::string("FreeDrive")
+                               : "Level" + std::to_string(i.param.level)) +
+           (i.param.two ? "Double" : "Single");
+});
 
 }  // namespace
 }  // namespace hr::test
