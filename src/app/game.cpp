@@ -107,6 +107,8 @@ Game::Game(const Options& options, const std::filesystem::path& program,
     engine_->set_deterministic(options.headless);
     if (!assets_.empty()) config_ = load_game_config(assets_ / "config.json", log_);
     engine_->services().put(config_.links);
+    autopilot_.on = options.autopilot;
+    engine_->services().put(autopilot_);
     catalog_ = load_catalog(assets_, log_);
     engine_->services().put(catalog_);
     ads_ = std::make_unique<TestAdNetwork>(*engine_, log_, config_.ads, device_.memory_mb(),

@@ -17,6 +17,7 @@
 #include "engine/physics.hpp"
 #include "engine/random.hpp"
 #include "engine/settings_store.hpp"
+#include "levels/autopilot.hpp"
 #include "vehicle/truck_catalog.hpp"
 
 namespace hr {
@@ -75,6 +76,7 @@ class Game {
     ComponentRegistry registry_;
     // Declared before the engine so they outlive every scene that may still call them.
     GameConfig config_;
+    AutopilotRequest autopilot_;
     TruckCatalog catalog_;
     std::unique_ptr<TestAdNetwork> ads_;
     std::unique_ptr<Engine> engine_;

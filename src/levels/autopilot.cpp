@@ -31,6 +31,10 @@ const char* Autopilot::leg_name(Leg leg) {
     return "";
 }
 
+void Autopilot::start() {
+    if (const auto* asked = ctx().services.find<AutopilotRequest>(); asked && asked->on) on = true;
+}
+
 void Autopilot::set_route(std::vector<glm::vec3> points, std::size_t pickup_index) {
     route_ = RouteFollower(std::move(points));
     pickup_index_ = pickup_index;

@@ -14,6 +14,12 @@ namespace hr {
 // stops and waits with no pedal until the hook-up has taken the pick-up point away, then on to
 // the destination, where it stops. Off, it leaves the driving to the player. The QA console and
 // the end-to-end tests switch it on.
+// What a development run asks of every autopilot (the command line's --autopilot), found in the
+// context's services; absent in play.
+struct AutopilotRequest {
+    bool on = false;
+};
+
 class Autopilot : public Component {
   public:
     SceneObject* truck = nullptr;   ///< the truck's object
@@ -22,6 +28,7 @@ class Autopilot : public Component {
     DrivingStyle style;
 
     static void reflect(Reflect<Autopilot>& r);
+    void start() override;
     void read_input() override;
     void on_hidden() override { let_go(); }
     ~Autopilot() override;

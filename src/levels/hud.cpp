@@ -50,6 +50,7 @@ void GoalGuide::reflect(Reflect<GoalGuide>& r) {
     r.field("arrow", &GoalGuide::arrow);
     r.field("goal_txt", &GoalGuide::goal_txt);
     r.field("ahead_m", &GoalGuide::ahead_m);
+    r.field("here_m", &GoalGuide::here_m);
 }
 
 void GoalGuide::set_route(std::vector<glm::vec3> points, std::size_t pickup_index) {
@@ -88,8 +89,12 @@ void GoalGuide::update() {
         // Close to the goal, point at the goal itself.
         if (route_.distance_to(goal_index) < 15.0f) aim = goal->world_position();
     }
-    if (Widget* w = arrow->widget()) w->rotation_deg = bearing_deg(pos, fwd, aim);
-    goal_txt->set_text((to_pickup ? "PICK-UP " : "DELIVER ") + distance_text(left_m));
+    // There: the arrow stands up and the label says so (pointing at a goal the truck stands on
+    // would swing it about).
+    const bool there = left_m < here_m;
+    if (Widget* w = arrow->widget()) w->rotation_deg = there ? 0.0f : bearing_deg(pos, fwd, aim);
+    goal_txt->set_text(to_pickup ? (there ? "PICK-UP HERE" : "PICK-UP " + distance_text(left_m))
+                                 : (there ? "DELIVERY HERE" : "DELIVER " + distance_text(left_m)));
 }
 
 void RigWatch::reflect(Reflect<RigWatch>& r) {

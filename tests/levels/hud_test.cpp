@@ -75,6 +75,10 @@ TEST_F(Hud, TheArrowPointsAtThePickUpThenAtTheDestinationOnceThePickUpIsGone) {
     w.frames(1);
     EXPECT_NEAR(arrow_deg(), 90.0f, 1.0f) << "the destination lies to the right";
     EXPECT_EQ(text("GoalText"), "DELIVER 150 m");
+    w.object("Goal").set_world_position({-5, 0, 5});  // the truck stands in the bay
+    w.frames(1);
+    EXPECT_EQ(arrow_deg(), 0.0f) << "there: it does not swing about";
+    EXPECT_EQ(text("GoalText"), "DELIVERY HERE");
 }
 
 TEST_F(Hud, AlongARouteTheArrowFollowsTheWayAheadAndTheDistanceIsAlongIt) {
