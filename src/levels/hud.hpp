@@ -33,7 +33,7 @@ class GoalGuide : public Component {
     SceneObject* destination = nullptr;  ///< the destination area
     SceneObject* arrow = nullptr;        ///< an image widget that points up when the way is ahead
     Widget* goal_txt = nullptr;          ///< "PICK-UP 350 m"
-    float ahead_m = 45.0f;               ///< how far along the route the arrow looks, m
+    float ahead_m = 25.0f;               ///< how far along the route the arrow looks, m
     float here_m = 12.0f;                ///< closer than this the goal is here
 
     static void reflect(Reflect<GoalGuide>& r);

@@ -96,7 +96,7 @@ TEST_F(Hud, AlongARouteTheArrowFollowsTheWayAheadAndTheDistanceIsAlongIt) {
     EXPECT_EQ(text("GoalText"), "PICK-UP 50 m");
     w.object("Pickup").hide();
     w.frames(1);
-    // 45 m on along the route from the pick-up is still straight ahead, not across the field.
+    // 25 m on along the route from the pick-up is still straight ahead, not across the field.
     EXPECT_NEAR(arrow_deg(), 0.0f, 1.0f);
     EXPECT_EQ(text("GoalText"), "DELIVER 200 m");
 }
