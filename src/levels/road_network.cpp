@@ -181,8 +181,12 @@ std::optional<RoadNetwork::Place> RoadNetwork::nearest(float x, float z) const {
         const float t = std::clamp(glm::dot(glm::vec2(x, z) - a, ab) / len2, 0.0f, 1.0f);
         const float d = glm::distance(glm::vec2(x, z), a + ab * t);
         if (best && d >= best->distance_m) return;
-        best = Place{r, d, glm::mix(line[s], line[s + 1], t), ab / std::sqrt(len2),
-                     static_cast<std::uint32_t>(s), t};
+        best = Place{r,
+                     d,
+                     glm::mix(line[s], line[s + 1], t),
+                     ab / std::sqrt(len2),
+                     static_cast<std::uint32_t>(s),
+                     t};
     };
     // The roads near the point through the index; only a point far from every road looks at
     // them all.

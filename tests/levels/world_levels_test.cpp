@@ -78,10 +78,10 @@ TEST(GameWorld, EveryLevelHoldsTogether) {
         const LevelRoute* level = o->get_component<LevelRoute>();
         ASSERT_NE(level, nullptr) << n;
         const RouteSummary s = summarize(level->route());
-        std::printf("Level%-2d %6.0f m, climb %.2f m over 7 m, steepest %.1f %%, tightest %.0f m, "
-                    "ascent %.0f m\n",
-                    n, s.length_m, s.climb_m, 100.0 * s.steepest_grade, s.tightest_radius_m,
-                    s.ascent_m);
+        std::printf(
+            "Level%-2d %6.0f m, climb %.2f m over 7 m, steepest %.1f %%, tightest %.0f m, "
+            "ascent %.0f m\n",
+            n, s.length_m, s.climb_m, 100.0 * s.steepest_grade, s.tightest_radius_m, s.ascent_m);
     }
 }
 
