@@ -98,4 +98,35 @@ void RoadIndex::near(float x, float z, std::vector<RoadHit>& out) const {
     }
 }
 
+std::vector<int> road_layers(const std::vector<const Road*>& roads) {
+    float widest = 0.0f;
+    for (const Road* r : roads)
+        widest = std::max(widest, r->width);
+    std::vector<float> reach;
+    for (const Road* r : roads)
+        reach.push_back(0.5f * (r->width + widest));
+    const RoadIndex index(roads, reach);
+    // Which later roads each road's ribbon meets: where a centre line comes within half the two
+    // widths of another's.
+    std::vector<std::vector<std::size_t>> under(roads.size());
+    std::vector<RoadHit> hits;
+    for (std::size_t b = 0; b < roads.size(); ++b) {
+        for (const glm::vec3& p : roads[b]->centre_line()) {
+            index.near(p.x, p.z, hits);
+            for (const RoadHit& h : hits) {
+                if (h.road >= b || h.distance >= 0.5f * (roads[h.road]->width + roads[b]->width))
+                    continue;
+                if (std::find(under[h.road].begin(), under[h.road].end(), b) == under[h.road].end())
+                    under[h.road].push_back(b);
+            }
+        }
+    }
+    std::vector<int> layers(roads.size(), 0);
+    for (std::size_t i = roads.size(); i-- > 0;) {
+        for (std::size_t b : under[i])
+            layers[i] = std::max(layers[i], layers[b] + 1);
+    }
+    return layers;
+}
+
 }  // namespace hr

@@ -45,4 +45,11 @@ class RoadIndex {
     std::vector<Entry> entries_;        // by cell, and within a cell by road
 };
 
+// Where the ribbons of roads overlap (a junction, a branch running onto a road), which is drawn
+// on top: the one listed first. For each road, in the order given, how many layers of later
+// roads lie under it: 0 for a road with none under it, otherwise one more than the most of any
+// later road it overlaps. The renderer pulls each layer a step nearer, so overlapping ribbons
+// never fight for depth, with as few steps as the junctions need.
+std::vector<int> road_layers(const std::vector<const Road*>& roads);
+
 }  // namespace hr

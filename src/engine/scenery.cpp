@@ -266,7 +266,7 @@ void Scenery::add_scattered(std::vector<glm::vec3>& spots) const {
     const std::vector<const Road*> roads = roads_of(scene());
     std::vector<RoadHit> near;
     for (const Area& a : areas_) {
-        const RoadIndex index = index_beyond_edges(roads, a.clear_m);
+        const RoadIndex index = index_beyond_edges(roads, a.clear_m + footprint_radius());
         const float w = std::abs(a.rect.z - a.rect.x), h = std::abs(a.rect.w - a.rect.y);
         const float cell = std::sqrt(std::max(w * h, 1.0f) / static_cast<float>(a.count));
         const int cols = std::max(1, static_cast<int>(std::lround(w / cell)));
@@ -292,8 +292,13 @@ void Scenery::add_along(std::vector<glm::vec3>& spots) const {
     const Road* road = along_road->get_component<Road>();
     if (!road) return;
     const std::vector<glm::vec3>& line = road->centre_line();
-    const RoadIndex index = index_beyond_edges(roads_of(scene()), 0.3f);
-    std::vector<RoadHit> near;
+    // Other roads keep the whole prop off them; its own road only its middle (it stands beside
+    // it by the offset).
+    std::vector<const Road*> others = roads_of(scene());
+    std::erase(others, road);
+    const RoadIndex index = index_beyond_edges(others, footprint_radius() + 0.3f);
+    const RoadIndex own = index_beyond_edges({road}, 0.3f);
+    std::vector<RoadHit> near, on_own;
     float walked = 0.0f;  // along the line up to line[i]
     float next = along_from_m;
     for (std::size_t i = 0; i + 1 < line.size() && next <= along_to_m; ++i) {
@@ -304,11 +309,21 @@ void Scenery::add_along(std::vector<glm::vec3>& spots) const {
             const glm::vec2 left(d.y, -d.x);  // a truck going along d has its left here
             const glm::vec2 at = a + d * (next - walked) + left * along_offset_m;
             index.near(at.x, at.y, near);
-            if (!near.empty()) continue;
+            own.near(at.x, at.y, on_own);
+            if (!near.empty() || !on_own.empty()) continue;
             spots.push_back({at.x, at.y, glm::degrees(std::atan2(d.x, d.y))});
         }
         walked += seg;
     }
+}
+
+float Scenery::footprint_radius() const {
+    float r = 0.0f;
+    for (const Part& p : parts_) {
+        r = std::max(r, std::hypot(p.position_m.x, p.position_m.z) +
+                            0.5f * std::hypot(p.size_m.x, p.size_m.z));
+    }
+    return r * (1.0f + scale_jitter);
 }
 
 const std::vector<glm::mat4>& Scenery::copies() const {

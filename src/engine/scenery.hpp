@@ -53,12 +53,13 @@ class Scenery : public Component {
     nlohmann::json parts = nlohmann::json::array();
     std::vector<glm::vec3> placements;  ///< [x, z, yaw in degrees] each, in the object's frame
     // More copies spread over areas of the object's frame, evenly (one in each cell of a grid,
-    // somewhere in the cell, at a turn of its own) and never within clear_m of a road's edge:
+    // somewhere in the cell, at a turn of its own), no part of them within clear_m of a road's
+    // edge:
     // [{"area": [x0, z0, x1, z1], "count": 120, "seed": 1, "clear_m": 4}].
     nlohmann::json scatter = nlohmann::json::array();
     // And copies along a road, facing along it: one every along_every_m metres of its centre line
     // from along_from_m to along_to_m, along_offset_m to its left as its points run (negative: to
-    // its right); none where a copy would stand on a road (a junction leaves a gap).
+    // its right); none where a copy would reach onto another road (a junction leaves a gap).
     SceneObject* along_road = nullptr;
     float along_every_m = 0.0f;  ///< 0: none
     float along_offset_m = 0.0f;
@@ -82,6 +83,9 @@ class Scenery : public Component {
     const std::vector<glm::mat4>& copies() const;
     // The collider parts of every copy, in the world.
     std::vector<Collider> colliders() const;
+    // How far a copy reaches from its middle in the ground plane, at its largest: the radius of
+    // the circle around its parts. Scattered copies keep this far beyond clear_m off the roads.
+    float footprint_radius() const;
 
   private:
     struct Area {

@@ -22,6 +22,7 @@ void Terrain::reflect(Reflect<Terrain>& r) {
     r.field("seed", &Terrain::seed);
     r.field("shoulder", &Terrain::shoulder);
     r.field("relief_m", &Terrain::relief_m);
+    r.field("backdrop_m", &Terrain::backdrop_m);
     r.field("roads", &Terrain::roads);
     r.field("material", &Terrain::material).optional();
 }
@@ -44,6 +45,7 @@ void Terrain::loaded() {
     check_range("feature_m", feature_m, 1.0f, 20000.0f, " m");
     check_range("shoulder", shoulder, 0.0f, 1000.0f, " m");
     check_range("relief_m", relief_m, 0.0f, 20000.0f, " m");
+    check_range("backdrop_m", backdrop_m, 0.0f, 2000.0f, " m");
 }
 
 void Terrain::on_shown() {
@@ -110,6 +112,7 @@ class Relief {
             if (!line.empty()) c.push_back(line.back());
         }
         grid_.resize(static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_));
+        near_.resize(grid_.size());
         const float reach2 = reach_m * reach_m;
         for (int gz = 0; gz < rows_; ++gz) {
             for (int gx = 0; gx < cols_; ++gx) {
@@ -134,13 +137,23 @@ class Relief {
                     weight += w;
                 }
                 grid_[static_cast<std::size_t>(gz * cols_ + gx)] = static_cast<float>(sum / weight);
+                // How much the land here belongs to the roads rather than to itself.
+                near_[static_cast<std::size_t>(gz * cols_ + gx)] =
+                    static_cast<float>(1.0 - (0.05 / reach_m) / weight);
             }
         }
     }
 
     // At world (x, z): Catmull-Rom between the grid points both ways, so the land has no creases
     // along grid lines.
-    float at(float x, float z) const {
+    float at(float x, float z) const { return smooth_at(grid_, x, z); }
+    // 1 where roads are near, falling to 0 beyond their reach: where the backdrop rises.
+    float near_roads(float x, float z) const {
+        return std::clamp(smooth_at(near_, x, z), 0.0f, 1.0f);
+    }
+
+  private:
+    float smooth_at(const std::vector<float>& grid, float x, float z) const {
         const float gx = (x - lo_.x) / kCellM, gz = (z - lo_.y) / kCellM;
         const int ix = std::clamp(static_cast<int>(gx), 1, cols_ - 3);
         const int iz = std::clamp(static_cast<int>(gz), 1, rows_ - 3);
@@ -149,12 +162,10 @@ class Relief {
         float rows[4];
         for (int j = 0; j < 4; ++j) {
             const std::size_t row = static_cast<std::size_t>((iz - 1 + j) * cols_ + ix - 1);
-            rows[j] = cubic(grid_[row], grid_[row + 1], grid_[row + 2], grid_[row + 3], tx);
+            rows[j] = cubic(grid[row], grid[row + 1], grid[row + 2], grid[row + 3], tx);
         }
         return cubic(rows[0], rows[1], rows[2], rows[3], tz);
     }
-
-  private:
     static constexpr float kCellM = 32.0f;
     static float cubic(float p0, float p1, float p2, float p3, float t) {
         return 0.5f *
@@ -165,6 +176,7 @@ class Relief {
     int cols_ = 0;
     int rows_ = 0;
     std::vector<float> grid_;
+    std::vector<float> near_;
 };
 
 // Three octaves of value noise in [0, 1], so hills have some smaller bumps on them.
@@ -213,8 +225,16 @@ void Terrain::compute_heights() const {
             const float x = -half + static_cast<float>(ix) * step;
             const float z = -half + static_cast<float>(iz) * step;
             const float noise = hills(seed, feature_m, x, z);
-            float h = relief ? relief->at(x + origin.x, z + origin.z) + max_height * (noise - 0.5f)
-                             : max_height * noise;
+            float h = max_height * noise;
+            if (relief) {
+                const float wx = x + origin.x, wz = z + origin.z;
+                h = relief->at(wx, wz) + max_height * (noise - 0.5f);
+                // Away from every road, broad hills of their own frame the roads' land.
+                if (backdrop_m > 0.0f) {
+                    const float far = 1.0f - relief->near_roads(wx, wz);
+                    h += far * far * backdrop_m * hills(seed + 7, feature_m * 3.0f, x, z);
+                }
+            }
             // Each road in turn levels the ground near it, in the order `roads` lists them.
             index.near(x + origin.x, z + origin.z, near);
             for (const RoadHit& hit : near) {

@@ -18,7 +18,8 @@ namespace hr {
 // land itself follows the roads: the ground rises and falls with the heights of the roads within
 // that distance (nearer roads count more), and the hills (then `max_height` from crest to
 // trough) lie on top of it, so a road that climbs to a plateau lifts the land around it instead
-// of running along an embankment. The same heights feed the mesh and the physics heightfield, so
+// of running along an embankment; beyond the roads' reach, broad hills up to `backdrop_m` rise
+// to frame them. The same heights feed the mesh and the physics heightfield, so
 // what is seen is what is driven on.
 class Terrain : public Component {
   public:
@@ -28,7 +29,8 @@ class Terrain : public Component {
     float feature_m = 120.0f;  ///< typical distance between hill tops
     int seed = 1;
     float shoulder = 12.0f;
-    float relief_m = 0.0f;  ///< how far the land follows the roads' heights, m (0: it does not)
+    float relief_m = 0.0f;    ///< how far the land follows the roads' heights, m (0: it does not)
+    float backdrop_m = 0.0f;  ///< with relief: hills this high where no road is near, m
     std::vector<SceneObject*> roads;
     Material* material = nullptr;
 

@@ -14,6 +14,7 @@
 #include "engine/log.hpp"
 #include "engine/mesh.hpp"
 #include "engine/resources.hpp"
+#include "engine/road_index.hpp"
 #include "engine/scene.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/scenery.hpp"
@@ -551,6 +552,7 @@ void Renderer::forget_scene_geometry() {
     for (auto& [r, m] : roads_)
         release(m);
     roads_.clear();
+    road_layers_.clear();
     for (auto& [sc, batches] : scenery_) {
         for (SceneryGpu& b : batches)
             release(b.mesh);
@@ -698,6 +700,7 @@ void Renderer::set_scene(const Scene* scene) {
 
 std::vector<Renderer::DrawItem> Renderer::gather(const Scene& scene, const glm::vec3& eye_pos) {
     std::vector<DrawItem> items;
+    int roads = 0;
     for (const auto& component : scene.components()) {
         const SceneObject& o = component->object();
         if (!o.shown()) continue;
@@ -717,8 +720,11 @@ std::vector<Renderer::DrawItem> Renderer::gather(const Scene& scene, const glm::
             stats_.terrain_chunks_total += static_cast<int>(g.chunks.size());
         } else if (auto* r = dynamic_cast<const Road*>(component.get())) {
             const GpuMesh& m = road_geometry(*r);
-            if (m.count > 0)
+            if (m.count > 0) {
                 items.push_back({&m, glm::mat4(1.0f), r->material, glm::vec2(1.0f), false, true});
+                items.back().road_of = r;
+                ++roads;
+            }
         } else if (auto* sc = dynamic_cast<const Scenery*>(component.get())) {
             for (const SceneryGpu& batch : scenery_geometry(*sc)) {
                 DrawItem item{&batch.mesh, glm::mat4(1.0f), batch.material, glm::vec2(1.0f),
@@ -731,6 +737,20 @@ std::vector<Renderer::DrawItem> Renderer::gather(const Scene& scene, const glm::
     for (DrawItem& item : items) {
         item.world = transformed(item.mesh->bounds, item.model);
         item.distance = glm::distance(glm::clamp(eye_pos, item.world.min, item.world.max), eye_pos);
+    }
+    // Where roads overlap (a junction), the one first in the scene lies on top: a road is drawn
+    // a layer nearer than the roads under it, so their ribbons never fight for depth.
+    if (road_layers_.empty() && roads > 0) {
+        std::vector<const Road*> list;
+        for (const auto& component : scene.components()) {
+            if (auto* r = dynamic_cast<const Road*>(component.get())) list.push_back(r);
+        }
+        const std::vector<int> layers = road_layers(list);
+        for (std::size_t i = 0; i < list.size(); ++i)
+            road_layers_[list[i]] = layers[i];
+    }
+    for (DrawItem& item : items) {
+        if (item.road) item.road_order = road_layers_[item.road_of];
     }
     // Props beyond their view distance are not drawn at all, not even into the shadow map.
     std::erase_if(items, [](const DrawItem& i) { return i.distance > i.view_m; });
@@ -987,6 +1007,13 @@ void Renderer::draw_items(const std::vector<DrawItem>& items, const Frustum& fru
         glBindTexture(GL_TEXTURE_2D,
                       texture(item.material ? item.material->main_texture : nullptr));
         glBindVertexArray(item.mesh->vao);
+        if (item.road) {
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            // Slope-scaled as well: at a glancing angle two ribbons' depths differ by more than
+            // a depth step where their triangles differ.
+            const auto layer = static_cast<float>(item.road_order);
+            glPolygonOffset(-layer, -2.0f * layer);
+        }
         // Ground drawn coarser: the chunk's vertices with the level's indices, then its own
         // indices back in its array. The shadowed pass draws such a chunk whole, as the plain
         // pass does.
@@ -1003,6 +1030,7 @@ void Renderer::draw_items(const std::vector<DrawItem>& items, const Frustum& fru
         if (cells.x < 0) {
             stats_.triangles += item.mesh->count / 3;
             glDrawElements(GL_TRIANGLES, item.mesh->count, GL_UNSIGNED_INT, nullptr);
+            if (item.road) glDisable(GL_POLYGON_OFFSET_FILL);
             continue;
         }
         // A row of the chunk's cells at a time: the rest of the chunk is far from any shadow

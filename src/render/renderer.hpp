@@ -221,6 +221,8 @@ class Renderer {
         glm::vec2 uv_scale;
         bool casts_shadow;
         bool road = false;
+        const Road* road_of = nullptr;  // roads: which
+        int road_order = 0;             // and its layer (road_layers): how far it is pulled nearer
         TerrainGeometry* geometry = nullptr;  // a terrain chunk's terrain (null: not terrain)
         int chunk = -1;                       // and which of its chunks
         const LevelPattern* level = nullptr;  // drawn coarser than the full chunk, if not null
@@ -303,6 +305,7 @@ class Renderer {
     std::unordered_map<const Terrain*, TerrainGeometry> terrains_;
     std::unordered_map<const Road*, GpuMesh> roads_;
     std::unordered_map<const Scenery*, std::vector<SceneryGpu>> scenery_;
+    std::unordered_map<const Road*, int> road_layers_;
     std::map<std::array<int, 7>, LevelPattern> level_patterns_;
     const Scene* geometry_scene_ = nullptr;
     RenderStats stats_;

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
+#include <memory>
 #include <string>
 
 #include "engine/camera.hpp"
 #include "engine/mesh.hpp"
+#include "engine/road_index.hpp"
 #include "engine/scene.hpp"
 #include "engine/scene_object.hpp"
 #include "engine/terrain.hpp"
@@ -322,6 +324,19 @@ TEST(TerrainRelief, TheLandFollowsTheHeightOfTheRoadsNearIt) {
     EXPECT_GT(hi - lo, 2.0f) << "hills on the plateau";
     // Beside the low end the land is low, and on the road both grounds lie under it.
     EXPECT_LT(land.height_at(-500.0f, 90.0f), 12.0f);
+    // Far from the road the land is its own: with a backdrop, hills rise there, while beside
+    // the road nothing changes.
+    TestWorld framed(
+        {{"S", scene(500).replace(scene(500).find("\"relief_m\""), 0, "\"backdrop_m\": 60, ")}});
+    ASSERT_TRUE(framed.engine->open("S")) << framed.engine->last_load_error();
+    const Terrain& hilly = *find(framed.scene(), "Ground").get_component<Terrain>();
+    float highest_far = 0.0f;
+    for (float x = -700.0f; x <= 700.0f; x += 25.0f) {
+        highest_far =
+            std::max(highest_far, hilly.height_at(x, -750.0f) - land.height_at(x, -750.0f));
+        EXPECT_NEAR(hilly.height_at(x, 60.0f), land.height_at(x, 60.0f), 1.0f) << x;
+    }
+    EXPECT_GT(highest_far, 15.0f);
     for (float x : {-600.0f, 0.0f, 600.0f}) {
         const float road_h =
             find(relief.scene(), "Climb").get_component<Road>()->nearest(x, 0).height;
@@ -351,6 +366,24 @@ TEST(WorldFields, SizesOutsideTheirRangesAreRefusedNamingTheField) {
         EXPECT_NE(w.engine->last_load_error().find(c.field), std::string::npos)
             << w.engine->last_load_error();
     }
+}
+
+// Which road lies on top where ribbons overlap: the one listed first, with as few layers as the
+// overlaps need.
+TEST(RoadLayers, EarlierRoadsLieOverTheLaterOnesTheyMeet) {
+    const auto road = [](std::vector<glm::vec3> points) {
+        auto r = std::make_unique<Road>();
+        r->points = std::move(points);
+        return r;
+    };
+    const auto main = road({{-100, 0, 0}, {100, 0, 0}});
+    const auto branch = road({{0, 0, -80}, {0, 0, 0}});              // ends on Main
+    const auto leg = road({{-30, 0, -80}, {-2, 0, -6}, {0, 0, 0}});  // meets Main and Branch
+    const auto far = road({{-100, 0, 200}, {100, 0, 200}});          // meets nothing
+    EXPECT_EQ(road_layers({main.get(), branch.get()}), (std::vector<int>{1, 0}));
+    EXPECT_EQ(road_layers({branch.get(), main.get()}), (std::vector<int>{1, 0}));
+    EXPECT_EQ(road_layers({main.get(), branch.get(), leg.get()}), (std::vector<int>{2, 1, 0}));
+    EXPECT_EQ(road_layers({far.get(), main.get(), branch.get()}), (std::vector<int>{0, 1, 0}));
 }
 
 }  // namespace
