@@ -84,7 +84,10 @@ void GoalGuide::update() {
         }
         route_.track(pos);
         const std::size_t goal_index = to_pickup ? pickup_index_ : pts.size() - 1;
-        left_m = route_.distance_to(goal_index) + ground_distance(pts[goal_index], aim);
+        // Along the way that is left, but never less than as the crow flies: a truck off the
+        // road beside the goal is not there yet.
+        left_m = std::max(route_.distance_to(goal_index) + ground_distance(pts[goal_index], aim),
+                          ground_distance(pos, aim));
         aim = route_.point_ahead(std::min(ahead_m, route_.distance_to(goal_index)));
         // Close to the goal, point at the goal itself.
         if (route_.distance_to(goal_index) < 15.0f) aim = goal->world_position();

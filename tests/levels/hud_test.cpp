@@ -99,6 +99,15 @@ TEST_F(Hud, AlongARouteTheArrowFollowsTheWayAheadAndTheDistanceIsAlongIt) {
     // 25 m on along the route from the pick-up is still straight ahead, not across the field.
     EXPECT_NEAR(arrow_deg(), 0.0f, 1.0f);
     EXPECT_EQ(text("GoalText"), "DELIVER 200 m");
+    // Driven along the route nearly to its end, then 40 m off the road beside the goal: the way
+    // left along the route is nothing, but it is not there yet.
+    for (std::size_t i = 11; i + 2 < route.size(); ++i) {
+        w.object("Truck").set_world_position(route[i] + glm::vec3(0, 0.05f, 0));
+        w.frames(1);
+    }
+    w.object("Truck").set_world_position({-140, 0.05f, 60});
+    w.frames(2);
+    EXPECT_EQ(text("GoalText"), "DELIVER 40 m");
 }
 
 TEST_F(Hud, AnUpsetRigIsOfferedARestartAfterTwoSeconds) {
