@@ -329,9 +329,12 @@ struct LevelChecker {
 // colliders that stand on a road. One line a road at most.
 void check_world(const Scene& scene, const RoadNetwork& network, const Obstacles& obstacles,
                  std::vector<std::string>& out) {
-    for (const Road* road : network.roads()) {
+    for (std::size_t r = 0; r < network.roads().size(); ++r) {
+        const Road* road = network.roads()[r];
         const std::vector<glm::vec3>& line = road->centre_line();
-        bool ground_reported = false, blocked_reported = false;
+        // A yard or bay on its own may hold what stands in it (heaps in a quarry's yard); the
+        // bays the levels use are checked with their levels.
+        bool ground_reported = false, blocked_reported = !network.joined(r);
         for (std::size_t i = 0; i < line.size(); i += 2) {
             const glm::vec3& p = line[i];
             if (!ground_reported) {
@@ -347,8 +350,8 @@ void check_world(const Scene& scene, const RoadNetwork& network, const Obstacles
                 }
             }
             if (!blocked_reported && i + 2 < line.size()) {
-                const Rect r = carriageway(p, line[i + 2], road->width * 0.5f);
-                if (const Obstacle* o = obstacles.in(r)) {
+                const Rect strip = carriageway(p, line[i + 2], road->width * 0.5f);
+                if (const Obstacle* o = obstacles.in(strip)) {
                     out.push_back("world: '" + o->owner + "' stands on road '" +
                                   road->object().name() + "' at " + at_point(p));
                     blocked_reported = true;
