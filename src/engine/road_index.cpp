@@ -40,23 +40,29 @@ RoadIndex::RoadIndex(std::vector<const Road*> roads, std::vector<float> reach_m,
                         std::clamp(static_cast<int>(smax.x / cell_m_), 0, cols_ - 1),
                         std::clamp(static_cast<int>(smax.y / cell_m_), 0, rows_ - 1)};
     };
+    for (std::size_t r = 0; r < roads_.size(); ++r) {
+        const std::vector<glm::vec3>& line = roads_[r]->centre_line();
+        for (std::size_t s = 0; s + 1 < line.size(); ++s) {
+            const glm::vec3 &a = line[s], &b = line[s + 1];
+            const float dx = b.x - a.x, dz = b.z - a.z, len2 = dx * dx + dz * dz;
+            segments_.push_back({a.x, a.z, dx, dz, len2 > 0.0f ? 1.0f / len2 : 0.0f, a.y, b.y - a.y,
+                                 static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(s)});
+        }
+    }
     // Two passes, counting then filling, so every cell's entries lie together in one array.
     std::vector<std::uint32_t> count(static_cast<std::size_t>(cols_ * rows_) + 1, 0);
     for (int pass = 0; pass < 2; ++pass) {
-        for (std::size_t r = 0; r < roads_.size(); ++r) {
-            const std::vector<glm::vec3>& line = roads_[r]->centre_line();
-            for (std::size_t s = 0; s + 1 < line.size(); ++s) {
-                const CellSpan c = span_of(line[s], line[s + 1], reach_[r]);
-                for (int z = c.z0; z <= c.z1; ++z) {
-                    for (int x = c.x0; x <= c.x1; ++x) {
-                        const auto cell = static_cast<std::size_t>(z * cols_ + x);
-                        if (pass == 0) {
-                            ++count[cell];
-                        } else {
-                            entries_[first_[cell] + count[cell]++] = {
-                                static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(s)};
-                        }
-                    }
+        for (std::size_t i = 0; i < segments_.size(); ++i) {
+            const Segment& g = segments_[i];
+            const glm::vec3 a(g.ax, 0.0f, g.az), b(g.ax + g.dx, 0.0f, g.az + g.dz);
+            const CellSpan c = span_of(a, b, reach_[g.road]);
+            for (int z = c.z0; z <= c.z1; ++z) {
+                for (int x = c.x0; x <= c.x1; ++x) {
+                    const auto cell = static_cast<std::size_t>(z * cols_ + x);
+                    if (pass == 0)
+                        ++count[cell];
+                    else
+                        entries_[first_[cell] + count[cell]++] = static_cast<std::uint32_t>(i);
                 }
             }
         }
@@ -78,22 +84,19 @@ void RoadIndex::near(float x, float z, std::vector<RoadHit>& out) const {
     if (cx < 0 || cz < 0 || cx >= cols_ || cz >= rows_) return;
     const auto cell = static_cast<std::size_t>(cz * cols_ + cx);
     for (std::uint32_t e = first_[cell]; e < first_[cell + 1]; ++e) {
-        const Entry& entry = entries_[e];
-        const std::vector<glm::vec3>& line = roads_[entry.road]->centre_line();
-        const glm::vec3& a = line[entry.segment];
-        const glm::vec3& b = line[entry.segment + 1];
-        const float dx = b.x - a.x, dz = b.z - a.z;
-        const float len2 = dx * dx + dz * dz;
+        const Segment& g = segments_[entries_[e]];
         const float t =
-            len2 > 0.0f ? std::clamp(((x - a.x) * dx + (z - a.z) * dz) / len2, 0.0f, 1.0f) : 0.0f;
-        const float d = std::hypot(x - (a.x + t * dx), z - (a.z + t * dz));
-        if (d > reach_[entry.road]) continue;
+            std::clamp(((x - g.ax) * g.dx + (z - g.az) * g.dz) * g.inv_len2, 0.0f, 1.0f);
+        const float ex = x - (g.ax + t * g.dx), ez = z - (g.az + t * g.dz);
+        const float d2 = ex * ex + ez * ez;
+        const float reach = reach_[g.road];
+        if (d2 > reach * reach) continue;
+        const float d = std::sqrt(d2);  // hypot's care for overflow costs here
         // Entries of one road lie together, so its best hit so far is the last one out.
-        if (!out.empty() && out.back().road == entry.road) {
-            if (d < out.back().distance)
-                out.back() = {entry.road, d, a.y + t * (b.y - a.y), entry.segment, t};
+        if (!out.empty() && out.back().road == g.road) {
+            if (d < out.back().distance) out.back() = {g.road, d, g.ay + t * g.dy, g.index, t};
         } else {
-            out.push_back({entry.road, d, a.y + t * (b.y - a.y), entry.segment, t});
+            out.push_back({g.road, d, g.ay + t * g.dy, g.index, t});
         }
     }
 }

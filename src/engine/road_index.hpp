@@ -31,9 +31,13 @@ class RoadIndex {
     const std::vector<const Road*>& roads() const { return roads_; }
 
   private:
-    struct Entry {
+    // A segment as the queries read it, kept together so a query touches one array.
+    struct Segment {
+        float ax, az, dx, dz;  // start and run in the ground plane
+        float inv_len2;        // 1 / (dx^2 + dz^2), 0 for a segment of no length
+        float ay, dy;          // start height and rise
         std::uint32_t road;
-        std::uint32_t segment;
+        std::uint32_t index;  // in the road's centre line
     };
     std::vector<const Road*> roads_;
     std::vector<float> reach_;
@@ -41,8 +45,9 @@ class RoadIndex {
     float cell_m_;
     int cols_ = 0;
     int rows_ = 0;
-    std::vector<std::uint32_t> first_;  // cell c's entries are [first_[c], first_[c + 1])
-    std::vector<Entry> entries_;        // by cell, and within a cell by road
+    std::vector<Segment> segments_;
+    std::vector<std::uint32_t> first_;    // cell c's entries are [first_[c], first_[c + 1])
+    std::vector<std::uint32_t> entries_;  // segments by cell, and within a cell by road
 };
 
 // Where the ribbons of roads overlap (a junction, a branch running onto a road), which is drawn

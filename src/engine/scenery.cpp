@@ -265,8 +265,14 @@ void Scenery::add_scattered(std::vector<glm::vec3>& spots) const {
     const glm::quat turn = object().world_rotation();
     const std::vector<const Road*> roads = roads_of(scene());
     std::vector<RoadHit> near;
+    // One index for every area, reaching as far as the widest clearance; each area then keeps
+    // to its own.
+    float widest = 0.0f;
+    for (const Area& a : areas_)
+        widest = std::max(widest, a.clear_m);
+    const float radius = footprint_radius();
+    const RoadIndex index = index_beyond_edges(roads, widest + radius);
     for (const Area& a : areas_) {
-        const RoadIndex index = index_beyond_edges(roads, a.clear_m + footprint_radius());
         const float w = std::abs(a.rect.z - a.rect.x), h = std::abs(a.rect.w - a.rect.y);
         const float cell = std::sqrt(std::max(w * h, 1.0f) / static_cast<float>(a.count));
         const int cols = std::max(1, static_cast<int>(std::lround(w / cell)));
@@ -280,7 +286,10 @@ void Scenery::add_scattered(std::vector<glm::vec3>& spots) const {
                                            static_cast<float>(rows);
                 const glm::vec3 at = origin + turn * glm::vec3(x, 0.0f, z);
                 index.near(at.x, at.z, near);
-                if (!near.empty()) continue;
+                if (std::any_of(near.begin(), near.end(), [&](const RoadHit& hit) {
+                        return hit.distance < roads[hit.road]->width * 0.5f + a.clear_m + radius;
+                    }))
+                    continue;
                 spots.push_back({at.x, at.z, yaw_of(turn) + 360.0f * cell_unit(a.seed, i, j, 2)});
             }
         }

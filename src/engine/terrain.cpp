@@ -179,11 +179,11 @@ class Relief {
     std::vector<float> near_;
 };
 
-// Three octaves of value noise in [0, 1], so hills have some smaller bumps on them.
-float hills(int seed, float feature_m, float local_x, float local_z) {
+// Octaves of value noise in [0, 1] (three: hills have some smaller bumps on them).
+float hills(int seed, float feature_m, float local_x, float local_z, int octaves = 3) {
     float sum = 0.0f, amplitude = 1.0f, total = 0.0f;
     float scale = 1.0f / std::max(feature_m, 1.0f);
-    for (int octave = 0; octave < 3; ++octave) {
+    for (int octave = 0; octave < octaves; ++octave) {
         sum += amplitude * value_noise(seed + octave * 131, local_x * scale, local_z * scale);
         total += amplitude;
         amplitude *= 0.35f;
@@ -232,7 +232,8 @@ void Terrain::compute_heights() const {
                 // Away from every road, broad hills of their own frame the roads' land.
                 if (backdrop_m > 0.0f) {
                     const float far = 1.0f - relief->near_roads(wx, wz);
-                    h += far * far * backdrop_m * hills(seed + 7, feature_m * 3.0f, x, z);
+                    if (far > 1e-3f)
+                        h += far * far * backdrop_m * hills(seed + 7, feature_m * 3.0f, x, z, 2);
                 }
             }
             // Each road in turn levels the ground near it, in the order `roads` lists them.

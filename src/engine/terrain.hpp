@@ -53,7 +53,8 @@ class Terrain : public Component {
     // One flag a sample (laid out as heights()): whether the sample lies within half a road's
     // width plus `extra_m` of the centre line of one of `roads`.
     std::vector<char> samples_near_roads(float extra_m) const;
-    // The shown roads of `roads`, as the heights were made from.
+    // The roads of `roads` that have points (objects without a Road are passed over), in
+    // order: what the heights are levelled to.
     std::vector<const Road*> road_list() const;
     // Grid spacing, metres.
     float spacing() const { return size / static_cast<float>(resolution - 1); }

@@ -191,6 +191,17 @@ Rect along(const SceneObject& o, float behind, float ahead, float from_x, float 
     return r;
 }
 
+// The stretch of road between two points of its centre line, `half` to either side.
+Rect carriageway(const glm::vec3& a, const glm::vec3& b, float half) {
+    Rect r;
+    const glm::vec2 d = plan(b) - plan(a);
+    const float len = glm::length(d);
+    r.centre = 0.5f * (plan(a) + plan(b));
+    r.axis_x = len > 1e-4f ? d / len : glm::vec2(1.0f, 0.0f);
+    r.half = {0.5f * len, half};
+    return r;
+}
+
 int level_number(const std::string& name) {
     std::size_t i = name.size();
     while (i > 0 && std::isdigit(static_cast<unsigned char>(name[i - 1])))
@@ -290,14 +301,12 @@ struct LevelChecker {
     }
 
     void check_way(const Route& route) {
-        // Nothing solid on the road along the way.
-        for (const glm::vec3& p : route.points) {
+        // Nothing solid on the road along the way: the carriageway between each two points.
+        for (std::size_t i = 0; i + 1 < route.points.size(); ++i) {
+            const glm::vec3& p = route.points[i];
             const auto n = network.nearest(p.x, p.z);
             const float half = n ? network.roads()[n->road]->width * 0.5f : kRigWidthM * 0.5f;
-            Rect r;
-            r.centre = plan(p);
-            r.half = {half, half};
-            if (const Obstacle* o = obstacles.in(r)) {
+            if (const Obstacle* o = obstacles.in(carriageway(p, route.points[i + 1], half))) {
                 problem("the route passes through '" + o->owner + "' at " + at_point(p));
                 break;
             }
@@ -320,9 +329,12 @@ struct LevelChecker {
 // colliders that stand on a road. One line a road at most.
 void check_world(const Scene& scene, const RoadNetwork& network, const Obstacles& obstacles,
                  std::vector<std::string>& out) {
-    for (const Road* road : network.roads()) {
+    for (std::size_t r = 0; r < network.roads().size(); ++r) {
+        const Road* road = network.roads()[r];
         const std::vector<glm::vec3>& line = road->centre_line();
-        bool ground_reported = false, blocked_reported = false;
+        // A yard or bay on its own may hold what stands in it (heaps in a quarry's yard); the
+        // bays the levels use are checked with their levels.
+        bool ground_reported = false, blocked_reported = !network.joined(r);
         for (std::size_t i = 0; i < line.size(); i += 2) {
             const glm::vec3& p = line[i];
             if (!ground_reported) {
@@ -337,11 +349,9 @@ void check_world(const Scene& scene, const RoadNetwork& network, const Obstacles
                     }
                 }
             }
-            if (!blocked_reported) {
-                Rect r;
-                r.centre = plan(p);
-                r.half = glm::vec2(road->width * 0.5f);
-                if (const Obstacle* o = obstacles.in(r)) {
+            if (!blocked_reported && i + 2 < line.size()) {
+                const Rect strip = carriageway(p, line[i + 2], road->width * 0.5f);
+                if (const Obstacle* o = obstacles.in(strip)) {
                     out.push_back("world: '" + o->owner + "' stands on road '" +
                                   road->object().name() + "' at " + at_point(p));
                     blocked_reported = true;

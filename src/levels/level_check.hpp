@@ -55,7 +55,8 @@ RouteSummary summarize(const Route& route);
 // - from level kFirstClimbLevel on, the way climbs kProbeClimbM over kProbeSpanM somewhere.
 // Colliders are the world's (scenery and static bodies under no level) and the level's own,
 // hidden or not; another level's marks do not count. The world's own faults come first, as
-// "world: ..." lines: ground that does not lie just under a road, and a world collider on a road.
+// "world: ..." lines: ground that does not lie just under a road, and a world collider on a road
+// that meets others (a yard or bay on its own may hold props).
 std::vector<std::string> check_levels(const Scene& scene);
 
 }  // namespace hr

@@ -55,6 +55,8 @@ class RoadNetwork {
                 std::string* problem = nullptr) const;
 
     const std::vector<const Road*>& roads() const { return roads_; }
+    // Whether a road meets another (a yard or a bay on its own meets none).
+    bool joined(std::size_t road) const { return !junction_stations_[road].empty(); }
     // Where roads meet: each junction's point once.
     std::vector<glm::vec3> junctions() const;
 

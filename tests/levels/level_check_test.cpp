@@ -74,11 +74,14 @@ std::string joined(const std::vector<std::string>& lines) {
 TEST(LevelCheck, TheLittleWorldHoldsTogether) {
     const LittleWorld world;
     EXPECT_EQ(joined(problems_of(world)), "");
-    // Another level's marks in the way do not count; a world prop off the road does not either.
+    // Another level's marks in the way do not count; a world prop off the road does not either,
+    // nor one in a yard that meets no road.
     LittleWorld two = world;
-    two.props = "[[0, 30, 0]]";
+    two.props = "[[0, 30, 0], [0, -60, 0]]";
     two.extra_roads = R"(, {"name": "Side", "components": [{"type": "Road", "fields": {
           "points": [[-250, 0, 100], [250, 0, 100]]}}]},
+        {"name": "Yard", "components": [{"type": "Road", "fields": {
+          "points": [[-30, 0, -60], [30, 0, -60]], "width": 20}}]},
         {"name": "Level2", "components": [{"type": "LevelRoute", "fields": {
           "start": "L2Start", "pickup": "L2Pickup", "destination": "L2Destination"}}],
          "children": [
@@ -153,10 +156,10 @@ TEST(LevelCheck, EachFaultIsReportedNamingTheLevelAndWhatIsWrong) {
         {"a crate on a road no level drives",
          [](LittleWorld& w) {
              w.extra_roads = R"(, {"name": "Lane", "components": [{"type": "Road",
-                 "fields": {"points": [[-100, 0, -100], [100, 0, -100]]}}]})";
+                 "fields": {"points": [[-100, 0, -100], [-140, 0, 0]]}}]})";
              w.terrain = R"({"size": 600, "resolution": 151, "max_height": 0,
                              "roads": ["Main", "Lane"]})";
-             w.props = "[[0, -101, 0]]";
+             w.props = "[[-120, -50, 0]]";
          },
          "world: 'Props' stands on road 'Lane' at"},
         {"level 4 without a climb",
