@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
+
+#include <glm/gtc/quaternion.hpp>
 
 #include "engine/context.hpp"
 #include "engine/input.hpp"
+#include "engine/physics.hpp"
 #include "engine/scene_object.hpp"
 #include "vehicle/touch_controls.hpp"
 #include "vehicle/truck.hpp"
@@ -69,6 +73,20 @@ float GoalGuide::bearing_deg(const glm::vec3& position, const glm::vec3& forward
     return std::atan2(aside, ahead) * 180.0f / 3.14159265f;
 }
 
+namespace {
+
+// Whether `pos` lies over the ground that `goal`'s trigger volume covers (its height aside), or
+// nothing when the goal has no volume.
+std::optional<bool> inside_volume(const SceneObject& goal, const glm::vec3& pos) {
+    const auto* volume = goal.get_component<TriggerVolume>();
+    if (volume == nullptr) return std::nullopt;
+    const glm::vec3 local =
+        glm::inverse(goal.world_rotation()) * (pos - goal.world_position()) - volume->center;
+    return std::abs(local.x) <= volume->size.x * 0.5f && std::abs(local.z) <= volume->size.z * 0.5f;
+}
+
+}  // namespace
+
 void GoalGuide::update() {
     const bool to_pickup = pickup->shown();
     SceneObject* goal = to_pickup ? pickup : destination;
@@ -93,8 +111,9 @@ void GoalGuide::update() {
         if (route_.distance_to(goal_index) < 15.0f) aim = goal->world_position();
     }
     // There: the arrow stands up and the label says so (pointing at a goal the truck stands on
-    // would swing it about).
-    const bool there = left_m < here_m;
+    // would swing it about). A goal with a trigger volume is there only inside it, so the label
+    // never says "here" beside a bay that has not yet noticed the truck.
+    const bool there = inside_volume(*goal, pos).value_or(left_m < here_m);
     if (Widget* w = arrow->widget()) w->rotation_deg = there ? 0.0f : bearing_deg(pos, fwd, aim);
     goal_txt->set_text(to_pickup ? (there ? "PICK-UP HERE" : "PICK-UP " + distance_text(left_m))
                                  : (there ? "DELIVERY HERE" : "DELIVER " + distance_text(left_m)));

@@ -6,6 +6,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/physics.hpp"
 #include "engine/scene.hpp"
 #include "engine/scene_object.hpp"
 #include "vehicle/drive_world.hpp"
@@ -79,6 +80,32 @@ TEST_F(Hud, TheArrowPointsAtThePickUpThenAtTheDestinationOnceThePickUpIsGone) {
     w.frames(1);
     EXPECT_EQ(arrow_deg(), 0.0f) << "there: it does not swing about";
     EXPECT_EQ(text("GoalText"), "DELIVERY HERE");
+}
+
+TEST(HudAtABay, AGoalWithATriggerVolumeIsHereOnlyOverItsGround) {
+    // A bay 10 m across and 16 m along a road that runs along X; the truck faces +Z, across it.
+    std::string hud = kHud;
+    const std::string plain_goal = R"({"name": "Goal", "position": [-150, 0, 0]})";
+    hud.replace(hud.find(plain_goal), plain_goal.size(), R"({"name": "Goal", "rotation": [0, 90, 0],
+        "components": [{"type": "TriggerVolume",
+                        "fields": {"size": [10, 5, 16], "center": [0, 2.5, 0]}}]})");
+    DriveWorld w{flat_ground() + ", " + truck_json(0, 0.05f, 0) + ", " + touch_controls_json() +
+                 ", " + hud};
+    w.object("Pickup").hide();
+    const struct {
+        glm::vec3 bay;  // where the bay's centre is put, the truck standing at the origin
+        const char* says;
+    } cases[] = {
+        {{0, 0, 9}, "DELIVER 10 m"},   // 4 m short of its near edge, though 9 m from its middle
+        {{0, 0, 4}, "DELIVERY HERE"},  // 1 m inside its near edge
+        {{7, 0, 0}, "DELIVERY HERE"},  // 7 m along the road from its middle, still on it
+        {{9, 0, 0}, "DELIVER 10 m"},   // past its end
+    };
+    for (const auto& c : cases) {
+        w.object("Goal").set_world_position(c.bay);
+        w.frames(1);
+        EXPECT_EQ(w.object("GoalText").widget()->text, c.says) << c.bay.x << "," << c.bay.z;
+    }
 }
 
 TEST_F(Hud, AlongARouteTheArrowFollowsTheWayAheadAndTheDistanceIsAlongIt) {
