@@ -6,14 +6,15 @@
 #include <thread>
 #include <vector>
 
+#include "app/frame_schedule.hpp"
 #include "app/game.hpp"
+#include "app/options.hpp"
 
 namespace hr {
 
 namespace {
 
 using WallClock = std::chrono::steady_clock;
-constexpr auto kFramePeriod = std::chrono::nanoseconds(16'666'667);
 // A frame longer than this (a stall, a debugger) advances the game by this much only.
 constexpr Nanos kMaxFrameNs = 100'000'000;
 
@@ -61,12 +62,24 @@ bool FrameLoop::frame(Nanos dt) {
     return !game_->device().quit_requested();
 }
 
+namespace {
+Nanos since(WallClock::time_point from, WallClock::time_point to) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(to - from).count();
+}
+}  // namespace
+
 int FrameLoop::run(const Options& options) {
     FrameTimes frame_times;
     bool paused = false;
     bool first_presented = false;
     int frames_done = 0;
+    const auto epoch = WallClock::now();
+    const auto wall_ns = [epoch] { return since(epoch, WallClock::now()); };
+    FrameSchedule schedule(wall_ns());
+    const bool capped = !options.bench || options.bench_capped;
     auto last = WallClock::now();
+    WallClock::time_point previous_start{};
+    bool have_previous = false;
     for (;;) {
         const auto frame_start = WallClock::now();
         const Frontend::Pumped p = frontend_->pump(game_->engine(), paused);
@@ -74,12 +87,17 @@ int FrameLoop::run(const Options& options) {
         paused = p.paused;
         game_->audio().set_paused(paused);
         if (paused) {
-            last = WallClock::now();  // time in the background is not game time
+            // Time in the background is not game time.
+            last = WallClock::now();
+            schedule.restart(wall_ns());
+            have_previous = false;
             continue;
         }
         const auto now = WallClock::now();
-        const Nanos real_ns = std::min<Nanos>(
-            std::chrono::duration_cast<std::chrono::nanoseconds>(now - last).count(), kMaxFrameNs);
+        // Capped, the game advances by whole frame periods of the schedule; uncapped (--bench),
+        // by what the frame took.
+        const Nanos real_ns =
+            capped ? schedule.begin(since(epoch, now)) : std::min(since(last, now), kMaxFrameNs);
         last = now;
         step(first_presented ? real_ns : 0);
         const bool last_frame = options.frames > 0 && frames_done + 1 >= options.frames;
@@ -87,17 +105,21 @@ int FrameLoop::run(const Options& options) {
         ++frames_done;
         const bool done = last_frame || game_->device().quit_requested();
         if (options.bench) {
-            frame_times.add(
-                std::chrono::duration<double, std::milli>(WallClock::now() - frame_start).count());
-            if (done) break;
-            continue;  // measured uncapped
+            // Uncapped: how long each frame's work took. Capped: the time from one frame's start
+            // to the next, which is what a player sees.
+            if (!capped)
+                frame_times.add(static_cast<double>(since(frame_start, WallClock::now())) / 1e6);
+            else if (have_previous)
+                frame_times.add(static_cast<double>(since(previous_start, frame_start)) / 1e6);
+            previous_start = frame_start;
+            have_previous = true;
         }
         if (done) break;
-        // The frame cap: the swap waits for the display where vsync works; otherwise (or when
-        // nothing was drawn) sleep out the rest of a 60 Hz frame.
-        const auto spent = WallClock::now() - frame_start;
-        if (spent < kFramePeriod - std::chrono::microseconds(500))
-            std::this_thread::sleep_for(kFramePeriod - spent);
+        if (!capped) continue;
+        // The frame cap: sleep to the next deadline (where vsync works, the swap has already
+        // waited for the display and this sleep is short or nothing).
+        const Nanos wait_ns = schedule.next_due() - wall_ns();
+        if (wait_ns > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(wait_ns));
     }
     if (options.bench) frame_times.print();
     return frontend_->finish();

@@ -49,10 +49,12 @@ class FrameLoop {
     // once the game has asked to quit.
     bool frame(Nanos dt);
 
-    // In real time, as the windowed game runs until the window closes or the game quits: each
-    // frame as long as it took (at most 100 ms, and 0 until the first picture is up), capped at
-    // 60 frames a second, standing still while the frontend is paused. `--frames N` ends the run
-    // after N frames; `--bench` runs uncapped and prints the frame times at the end. Returns the
+    // In real time, as the windowed game runs until the window closes or the game quits: 60
+    // frames a second on a fixed schedule (`FrameSchedule`: each frame advances the game by the
+    // whole periods it covered, 0 until the first picture is up), standing still while the
+    // frontend is paused. `--frames N` ends the run after N frames; `--bench` runs uncapped, each
+    // frame as long as it took (at most 100 ms), and prints the frame times at the end;
+    // `--bench-capped` keeps the cap and prints the intervals between frames. Returns the
     // process exit code.
     int run(const Options& options);
 

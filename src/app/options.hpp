@@ -25,9 +25,11 @@ struct Options {
     int frames = 0;          ///< --frames N: quit after N frames (0: run until closed), unattended:
                              ///< such a run does not pause when its window loses the focus
     bool bench = false;      ///< --bench: no frame cap; print frame times when the run ends
-    bool autopilot = false;  ///< --autopilot: every level drives itself (demos, screenshots)
-    bool fullscreen = false;  ///< --fullscreen: start fullscreen (F11 toggles)
-    int width = 1280;         ///< --size WxH: the window's size
+    bool bench_capped = false;  ///< --bench-capped: as --bench at the 60 fps cap, timing the
+                                ///< intervals from one frame's start to the next
+    bool autopilot = false;     ///< --autopilot: every level drives itself (demos, screenshots)
+    bool fullscreen = false;    ///< --fullscreen: start fullscreen (F11 toggles)
+    int width = 1280;           ///< --size WxH: the window's size
     int height = 720;
 };
 
