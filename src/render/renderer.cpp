@@ -162,21 +162,35 @@ std::vector<ShadowRegion> merge_shadow_regions(std::vector<ShadowRegion> regions
 
 glm::ivec4 screen_rect(const std::array<glm::vec3, 16>& corners, const glm::mat4& view_proj,
                        glm::ivec2 size) {
+    // The corners' hull cut at the near plane: the corners in front of it, and where the edges
+    // between a corner in front and one behind cross it. (Lines between any two corners lie in
+    // the hull, so crossing every such pair is enough.) A box partly behind the eye, such as the
+    // chase camera's own truck, then covers only the part of the screen it can reach.
+    std::array<glm::vec4, 16> clip{};
+    std::array<float, 16> ahead{};  // > 0 in front of the near plane (z > -w)
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        clip[i] = view_proj * glm::vec4(corners[i], 1.0f);
+        ahead[i] = clip[i].z + clip[i].w;
+    }
     glm::vec2 lo(1e30f);
     glm::vec2 hi(-1e30f);
-    int behind = 0;
-    for (const glm::vec3& c : corners) {
-        const glm::vec4 p = view_proj * glm::vec4(c, 1.0f);
-        if (p.w <= 1e-4f) {
-            ++behind;
-            continue;
-        }
+    bool any = false;
+    const auto take = [&](const glm::vec4& p) {
+        if (p.w <= 1e-6f) return;
         lo = glm::min(lo, glm::vec2(p) / p.w);
         hi = glm::max(hi, glm::vec2(p) / p.w);
+        any = true;
+    };
+    for (std::size_t i = 0; i < clip.size(); ++i) {
+        if (ahead[i] <= 0.0f) continue;
+        take(clip[i]);
+        for (std::size_t j = 0; j < clip.size(); ++j) {
+            if (ahead[j] > 0.0f) continue;
+            const float t = ahead[i] / (ahead[i] - ahead[j]);
+            take(clip[i] + (clip[j] - clip[i]) * t);
+        }
     }
-    if (behind == static_cast<int>(corners.size())) return {0, 0, 0, 0};
-    // Part of the box behind the eye: its picture is not the hull of its corners; take it all.
-    if (behind > 0) return {0, 0, size.x, size.y};
+    if (!any) return {0, 0, 0, 0};
     lo = glm::clamp(lo, glm::vec2(-1.0f), glm::vec2(1.0f));
     hi = glm::clamp(hi, glm::vec2(-1.0f), glm::vec2(1.0f));
     if (lo.x >= hi.x || lo.y >= hi.y) return {0, 0, 0, 0};

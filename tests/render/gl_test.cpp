@@ -269,6 +269,14 @@ TEST(ShadowView, ScreenRectangleOfWhereShadowsFall) {
               glm::ivec4(0, 0, 1280, 720));
     const glm::ivec4 aside = screen_rect(box({200, -1, -11}, {210, 1, -9}), view_proj, size);
     EXPECT_TRUE(aside.z == 0 || aside.w == 0) << aside.x << " " << aside.z;
+    // Partly behind the eye, below and to the right (a trailer beside a chase camera): only the
+    // lower right of the screen, cut where the box passes the near plane, not all of it.
+    const glm::ivec4 beside = screen_rect(box({3, -3, -10}, {5, -2, 5}), view_proj, size);
+    EXPECT_GT(beside.z, 0);
+    EXPECT_GE(beside.x, 640) << "all of it right of the centre";
+    EXPECT_EQ(beside.x + beside.z, 1280) << "out to the edge: it passes beside the eye";
+    EXPECT_EQ(beside.y, 0);
+    EXPECT_LE(beside.y + beside.w, 360) << "all of it below the centre";
 }
 
 TEST(ShadowView, EachCastersReachAndRegionsJoinedWhereTheyOverlap) {
