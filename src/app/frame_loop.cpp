@@ -17,6 +17,8 @@ namespace {
 using WallClock = std::chrono::steady_clock;
 // A frame longer than this (a stall, a debugger) advances the game by this much only.
 constexpr Nanos kMaxFrameNs = 100'000'000;
+// How long an idle frame waits for input: six periods, within a frame's longest advance.
+constexpr int kIdleWaitMs = 100;
 
 // `--bench`: the time of each frame, printed as a summary when the run ends. The first frames
 // are left out: they compile shaders and upload textures, which the cold-start figure covers.
@@ -55,7 +57,7 @@ void FrameLoop::step(Nanos dt) {
 }
 
 bool FrameLoop::frame(Nanos dt) {
-    const Frontend::Pumped p = frontend_->pump(game_->engine(), false);
+    const Frontend::Pumped p = frontend_->pump(game_->engine(), 0);
     if (p.quit) return false;
     step(dt);
     frontend_->present(game_->engine(), false);
@@ -72,6 +74,7 @@ int FrameLoop::run(const Options& options) {
     FrameTimes frame_times;
     bool paused = false;
     bool first_presented = false;
+    bool idle = false;
     int frames_done = 0;
     const auto epoch = WallClock::now();
     const auto wall_ns = [epoch] { return since(epoch, WallClock::now()); };
@@ -82,7 +85,12 @@ int FrameLoop::run(const Options& options) {
     bool have_previous = false;
     for (;;) {
         const auto frame_start = WallClock::now();
-        const Frontend::Pumped p = frontend_->pump(game_->engine(), paused);
+        // In the background, wait for the window to come back; after a frame that drew nothing
+        // (an idle menu), wait for input, but no longer than six periods, so that timers and
+        // the ad network's answers are still seen within 100 ms and each frame advances the game
+        // by whole periods.
+        const int wait_ms = paused ? 100 : (idle && capped ? kIdleWaitMs : 0);
+        const Frontend::Pumped p = frontend_->pump(game_->engine(), wait_ms);
         if (p.quit) break;
         paused = p.paused;
         game_->audio().set_paused(paused);
@@ -101,7 +109,9 @@ int FrameLoop::run(const Options& options) {
         last = now;
         step(first_presented ? real_ns : 0);
         const bool last_frame = options.frames > 0 && frames_done + 1 >= options.frames;
-        if (frontend_->present(game_->engine(), last_frame)) first_presented = true;
+        const bool drew = frontend_->present(game_->engine(), last_frame);
+        if (drew) first_presented = true;
+        idle = !drew && first_presented;
         ++frames_done;
         const bool done = last_frame || game_->device().quit_requested();
         if (options.bench) {
@@ -115,7 +125,7 @@ int FrameLoop::run(const Options& options) {
             have_previous = true;
         }
         if (done) break;
-        if (!capped) continue;
+        if (!capped || idle) continue;  // an idle frame waits for input instead
         // The frame cap: sleep to the next deadline (where vsync works, the swap has already
         // waited for the display and this sleep is short or nothing).
         const Nanos wait_ns = schedule.next_due() - wall_ns();

@@ -19,11 +19,11 @@ class Frontend {
         bool paused = false;  ///< minimised or in the background: no frame runs, sound pauses
     };
     // Takes the window's and the devices' events into the game's input (and presses buttons),
-    // before the frame. With `wait` it may sleep until an event comes (standing in the
-    // background).
-    virtual Pumped pump(Engine& engine, bool wait) {
+    // before the frame. With `wait_ms` above 0 it may sleep up to that long until an event comes
+    // (in the background, or on an idle menu).
+    virtual Pumped pump(Engine& engine, int wait_ms) {
         (void)engine;
-        (void)wait;
+        (void)wait_ms;
         return {};
     }
     // Draws and shows the frame that ran; `last` is the run's last frame (--frames). True when a
@@ -52,8 +52,10 @@ class FrameLoop {
     // In real time, as the windowed game runs until the window closes or the game quits: 60
     // frames a second on a fixed schedule (`FrameSchedule`: each frame advances the game by the
     // whole periods it covered, 0 until the first picture is up), standing still while the
-    // frontend is paused. `--frames N` ends the run after N frames; `--bench` runs uncapped, each
-    // frame as long as it took (at most 100 ms), and prints the frame times at the end;
+    // frontend is paused; after a frame that drew nothing (an idle menu) it waits for an event
+    // instead, for up to six periods, so an idle menu runs ten frames a second. `--frames N`
+    // ends the run after N frames; `--bench` runs uncapped, each frame as long as it took (at most
+    // 100 ms), and prints the frame times at the end;
     // `--bench-capped` keeps the cap and prints the intervals between frames. Returns the
     // process exit code.
     int run(const Options& options);

@@ -16,8 +16,8 @@ namespace hr {
 class FrameSchedule {
   public:
     static constexpr Nanos kPeriodNs = kHeadlessFrameNs;
-    // Longest a frame advances the game (a debugger stop, a slow disk): six periods, 100 ms.
-    static constexpr Nanos kMaxPeriods = 6;
+    // Longest a frame advances the game (a debugger stop, a slow disk): eight periods, 133 ms.
+    static constexpr Nanos kMaxPeriods = 8;
 
     explicit FrameSchedule(Nanos now) : due_(now) {}
 

@@ -73,7 +73,7 @@ bool SdlFrontend::attach(Game& game) {
     return true;
 }
 
-Frontend::Pumped SdlFrontend::pump(Engine& engine, bool wait) {
+Frontend::Pumped SdlFrontend::pump(Engine& engine, int wait_ms) {
     const glm::ivec2 drawable = window_.drawable_size();
     const glm::ivec2 points = window_.window_size();
     router_->set_view(
@@ -83,8 +83,8 @@ Frontend::Pumped SdlFrontend::pump(Engine& engine, bool wait) {
     router_->begin_frame(engine);
     Pumped pumped;
     SDL_Event e;
-    // In the background, sleep until something happens instead of spinning.
-    bool have = wait ? SDL_WaitEventTimeout(&e, 100) != 0 : SDL_PollEvent(&e) != 0;
+    // In the background or on an idle menu, sleep until something happens instead of spinning.
+    bool have = wait_ms > 0 ? SDL_WaitEventTimeout(&e, wait_ms) != 0 : SDL_PollEvent(&e) != 0;
     while (have) {
         if (e.type == SDL_QUIT) pumped.quit = true;
         if (e.type == SDL_WINDOWEVENT) {

@@ -35,7 +35,7 @@ class SdlFrontend final : public Frontend {
     // Makes the renderer and the UI drawing for `game`. False if OpenGL fails them.
     bool attach(Game& game);
 
-    Pumped pump(Engine& engine, bool wait) override;
+    Pumped pump(Engine& engine, int wait_ms) override;
     bool present(Engine& engine, bool last) override;
     int finish() override;
 

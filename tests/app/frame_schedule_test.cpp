@@ -22,7 +22,7 @@ TEST(FrameSchedule, EachFrameAdvancesByWholePeriodsAndTheNextIsDueWithinOnePerio
         {"a period late: two periods pass", P, 2 * P, 2 * P},
         {"two and a half late", 2 * P + P / 2, 3 * P, 3 * P},
         {"early (the loop woke before its deadline)", -3'000'000, P, P},
-        {"five periods late", 5 * P, 6 * P, 6 * P},
+        {"five periods late (an idle menu's wait)", 5 * P + 900'000, 6 * P, 6 * P},
     };
     for (const auto& c : cases) {
         const Nanos start = 1'000'000'000;
@@ -43,7 +43,7 @@ TEST(FrameSchedule, SleepingToEachDeadlineNeverDriftsAndJitterDoesNotReachTheGam
     EXPECT_EQ(s.next_due(), 600 * P) << "600 frames later the schedule has not drifted";
 }
 
-TEST(FrameSchedule, AStallAdvancesAtMostSixPeriodsAndTheScheduleStartsAfresh) {
+TEST(FrameSchedule, AStallAdvancesAtMostEightPeriodsAndTheScheduleStartsAfresh) {
     FrameSchedule s(0);
     EXPECT_EQ(s.begin(0), P);
     EXPECT_EQ(s.begin(P + 2'000'000'000), FrameSchedule::kMaxPeriods * P);
