@@ -11,6 +11,7 @@
 #include "engine/log.hpp"
 #include "engine/scene.hpp"
 #include "engine/scene_object.hpp"
+#include "engine/ui_input.hpp"
 #include "render/renderer.hpp"
 
 namespace hr {
@@ -133,9 +134,10 @@ void UiDrawer::render(glm::ivec2 drawable) {
 
 void UiDrawer::draw_scene(const Scene& scene, ImDrawList& list, const UiView& view,
                           const UiInteraction& interaction) {
-    for (const auto& obj : scene.objects()) {
-        if (obj->widget() && obj->shown()) draw_widget(*obj, list, view, interaction);
-    }
+    // The engine's draw order, which its hit test follows, so what is seen on top takes the
+    // touch.
+    for (const SceneObject* obj : shown_widgets(scene))
+        draw_widget(*obj, list, view, interaction);
 }
 
 void UiDrawer::draw_widget(const SceneObject& obj, ImDrawList& list, const UiView& view,
@@ -225,7 +227,7 @@ void UiDrawer::draw_widget(const SceneObject& obj, ImDrawList& list, const UiVie
             list.AddRectFilled(iv(a + glm::vec2(radius * 0.35f, 3 * s)),
                                iv(glm::vec2(b.x - radius * 0.35f, (a.y + b.y) * 0.5f)),
                                rgba({1, 1, 1, 0.16f * base.a}), radius * 0.8f);
-            if (interaction.show_focus && interaction.focused == &obj) {
+            if (interaction.focused == &obj) {
                 const float t = std::max(5.0f * s, 2.0f);
                 list.AddRect(iv(a - glm::vec2(2 * t)), iv(b + glm::vec2(2 * t)),
                              rgba({1, 1, 1, 0.95f}), radius + 2 * t, 0, t);

@@ -96,7 +96,10 @@ TEST(MainMenu, EveryPanelIsReachedAndLeftWithAClickFirst) {
 
 TEST(MainMenu, ChoosingLevel3StoresItAtOnceAndLoadsTheDrivingSceneEightSecondsLater) {
     for (const bool interstitial : {true, false}) {
-        GameRun r;  // from the consent gate, so the ad service is started
+        // From the consent gate, so the ad service is started; level 3 is open.
+        GameRun::Setup open_to_3;
+        open_to_3.store = [](SettingsStore& st) { st.set_int(keys::S_LevelUnlockNumber, 2); };
+        GameRun r(open_to_3);
         r.seconds(10);
         ASSERT_EQ(r.scene(), "MainMenu");
         r.run("ad close\n");  // the app-open ad

@@ -180,12 +180,13 @@ TEST(InputRouterKeys, MenuFocusMovesAndConfirms) {
     Fixture f;
     // The first arrow shows the focus on the first button; the next moves it right.
     f.feed({key(SDL_SCANCODE_RIGHT, true), key(SDL_SCANCODE_RIGHT, false)});
-    EXPECT_EQ(f.router.focused(), f.world.scene().find("Left"));
-    EXPECT_TRUE(f.router.show_focus());
+    EXPECT_EQ(f.world.engine->focused_button(), f.world.scene().find("Left"));
+    EXPECT_NE(f.world.engine->focused_button(), nullptr);
     f.feed({key(SDL_SCANCODE_RIGHT, true), key(SDL_SCANCODE_RIGHT, false)});
-    EXPECT_EQ(f.router.focused(), f.world.scene().find("Right"));
+    EXPECT_EQ(f.world.engine->focused_button(), f.world.scene().find("Right"));
     f.feed({key(SDL_SCANCODE_RIGHT, true), key(SDL_SCANCODE_RIGHT, false)});
-    EXPECT_EQ(f.router.focused(), f.world.scene().find("Right")) << "nothing further right";
+    EXPECT_EQ(f.world.engine->focused_button(), f.world.scene().find("Right"))
+        << "nothing further right";
     f.feed({key(SDL_SCANCODE_RETURN, true), key(SDL_SCANCODE_RETURN, false)});
     EXPECT_EQ(pings("B"), 1);
     EXPECT_EQ(pings("A"), 0);
