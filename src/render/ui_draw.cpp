@@ -49,6 +49,28 @@ ImVec2 iv(glm::vec2 v) {
     return ImVec2(v.x, v.y);
 }
 
+struct Face {
+    glm::vec2 a, b;  // the face's corners in window pixels
+    float radius;
+};
+
+// A raised tile as mobile games draw their buttons: a darker edge below, the face (sunk onto its
+// edge while held), a gloss over its upper half. `s` is window pixels per layout pixel.
+Face draw_raised(ImDrawList& list, glm::vec2 lo, glm::vec2 hi, glm::vec4 base, bool held, float s) {
+    const float depth = 10.0f * s;
+    const float radius = std::min(hi.y - lo.y, hi.x - lo.x) * 0.3f;
+    const glm::vec2 sink = held ? glm::vec2(0, depth * 0.7f) : glm::vec2(0.0f);
+    list.AddRectFilled(iv(lo + glm::vec2(0, depth)), iv(hi + glm::vec2(0, depth)),
+                       rgba(shade(base, 0.62f)), radius);
+    const glm::vec2 a = lo + sink;
+    const glm::vec2 b = hi + sink;
+    list.AddRectFilled(iv(a), iv(b), rgba(held ? shade(base, 0.9f) : base), radius);
+    list.AddRectFilled(iv(a + glm::vec2(radius * 0.35f, 3 * s)),
+                       iv(glm::vec2(b.x - radius * 0.35f, (a.y + b.y) * 0.5f)),
+                       rgba({1, 1, 1, 0.16f * base.a}), radius * 0.8f);
+    return Face{a, b, radius};
+}
+
 // FNV-1a over the draw lists' bytes.
 std::uint64_t fingerprint(const ImDrawData& data) {
     std::uint64_t h = 1469598103934665603ULL;
@@ -192,6 +214,11 @@ void UiDrawer::draw_widget(const SceneObject& obj, ImDrawList& list, const UiVie
 
     switch (w.kind) {
         case WidgetKind::Panel: {
+            if (w.style == "tile") {
+                // A tile like a button's that takes no press (a locked level).
+                draw_raised(list, lo, hi, w.color, false, s);
+                break;
+            }
             if (top_level_stretch) {
                 // A full-screen panel also fills the bars beside the letterboxed layout.
                 lo = glm::vec2(0.0f);
@@ -213,20 +240,7 @@ void UiDrawer::draw_widget(const SceneObject& obj, ImDrawList& list, const UiVie
         }
         case WidgetKind::Button: {
             const glm::vec4 base = button_color(w);
-            const float depth = 10.0f * s;
-            const float radius = std::min(hi.y - lo.y, hi.x - lo.x) * 0.3f;
-            const glm::vec2 sink = w.held ? glm::vec2(0, depth * 0.7f) : glm::vec2(0.0f);
-            // The raised edge below the face, then the face; a held button sinks onto its edge.
-            list.AddRectFilled(iv(lo + glm::vec2(0, depth)), iv(hi + glm::vec2(0, depth)),
-                               rgba(shade(base, 0.62f)), radius);
-            const glm::vec2 a = lo + sink;
-            const glm::vec2 b = hi + sink;
-            const glm::vec4 face = w.held ? shade(base, 0.9f) : base;
-            list.AddRectFilled(iv(a), iv(b), rgba(face), radius);
-            // A gloss over the upper half, as on glossy mobile buttons.
-            list.AddRectFilled(iv(a + glm::vec2(radius * 0.35f, 3 * s)),
-                               iv(glm::vec2(b.x - radius * 0.35f, (a.y + b.y) * 0.5f)),
-                               rgba({1, 1, 1, 0.16f * base.a}), radius * 0.8f);
+            const auto [a, b, radius] = draw_raised(list, lo, hi, base, w.held, s);
             if (interaction.focused == &obj) {
                 const float t = std::max(5.0f * s, 2.0f);
                 list.AddRect(iv(a - glm::vec2(2 * t)), iv(b + glm::vec2(2 * t)),
