@@ -267,8 +267,8 @@ TEST(MainMenu, LockCoversAreHiddenInIndexOrderWithoutReadingPastTheList) {
 namespace hr::test {
 namespace {
 
-// Where a finger lands is decided by the layout's hit test (the last shown button under the
-// point): a lock cover and a showing full-screen ad must take the tap themselves.
+// Where a finger lands is decided by the engine's hit test (what is on top at the point): a lock
+// cover and a showing full-screen ad must take the tap themselves.
 TEST(MainMenu, TapsOnALockedLevelOrOnAShowingAdReachNoGameButton) {
     GameRun r;  // from the consent gate: the app-open ad is still up when the menu arrives
     r.seconds(10);
@@ -287,7 +287,10 @@ TEST(MainMenu, TapsOnALockedLevelOrOnAShowingAdReachNoGameButton) {
     const glm::vec2 level1 = layout_rect(*menu.find("S_Level1")).center();
     const glm::vec2 level5 = layout_rect(*menu.find("S_Level5")).center();
     EXPECT_EQ(button_at(menu, level1)->name(), "S_Level1");
-    EXPECT_EQ(button_at(menu, level5)->name(), "S_Lock5");
+    const SceneObject* on_lock = UiStack(menu).at(level5).top;
+    ASSERT_NE(on_lock, nullptr);
+    EXPECT_EQ(on_lock->name().rfind("S_Lock5", 0), 0u) << on_lock->name() << ": the cover or on it";
+    EXPECT_EQ(button_at(menu, level5), nullptr) << "the cover is no button of the level";
 }
 
 }  // namespace
