@@ -172,7 +172,7 @@ UiPress Engine::press(std::string_view handler) {
         }
         if (!out.button) {
             out.button = b;
-            out.cover = stack.at(layout_rect(*b).center()).top;
+            out.cover = cover_of(stack.at(layout_rect(*b).center()).top, *b);
         }
     }
     return out;
@@ -191,7 +191,7 @@ UiPress Engine::hold(std::string_view handler, bool down) {
         }
         if (!out.button) {
             out.button = b;
-            out.cover = stack.at(layout_rect(*b).center()).top;
+            out.cover = cover_of(stack.at(layout_rect(*b).center()).top, *b);
         }
     }
     return out;

@@ -168,6 +168,19 @@ std::vector<SceneObject*> shown_buttons_for(const Scene* active, const Scene& ov
     return out;
 }
 
+SceneObject* cover_of(SceneObject* top, const SceneObject& button) {
+    const auto holds_button = [&button](const SceneObject* o) {
+        for (const SceneObject* b = &button; b; b = b->parent()) {
+            if (b == o) return true;
+        }
+        return false;
+    };
+    SceneObject* cover = top;
+    while (cover && cover->parent() && cover->parent()->widget() && !holds_button(cover->parent()))
+        cover = cover->parent();
+    return cover;
+}
+
 bool press_button(SceneObject& button) {
     Widget* w = button.widget();
     if (!w || !button.shown() || !has_tap(*w)) return false;

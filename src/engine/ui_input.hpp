@@ -83,6 +83,11 @@ std::vector<SceneObject*> shown_buttons_for(const Scene* active, const Scene& ov
 // is logged and play goes on). False if it is not shown or has no tap handler.
 bool press_button(SceneObject& button);
 
+// What covers `button` when `top` lies over it, named as a player would see it: the outermost
+// widget of the group `top` belongs to that the button is not part of (a lock cover rather than
+// its padlock, a full-screen ad rather than its backdrop).
+SceneObject* cover_of(SceneObject* top, const SceneObject& button);
+
 // A press of the button bound to a handler as a finger would make it (the QA console's `press`).
 struct UiPress {
     bool pressed = false;
