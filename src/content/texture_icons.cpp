@@ -61,14 +61,13 @@ Image make_padlock_texture(glm::vec3 body, glm::vec3 shackle, int size) {
             const float d_shackle = d_line - kShackleHalfWidth;
             const float d_lock = std::min(d_body, d_shackle);
             // The keyhole: a round head over a tapering slot.
-            const float d_key =
-                std::min(glm::length(p - glm::vec2(0.5f, 0.625f)) - 0.055f,
-                         segment(p, {0.5f, 0.64f}, {0.5f, 0.76f}) - 0.028f);
+            const float d_key = std::min(glm::length(p - glm::vec2(0.5f, 0.625f)) - 0.055f,
+                                         segment(p, {0.5f, 0.64f}, {0.5f, 0.76f}) - 0.028f);
 
             // Steel lit from the upper left; the body's face brighter at its top edge.
             const float steel_t = std::clamp((p.x - 0.25f) * 1.6f, 0.0f, 1.0f);
-            glm::vec3 c = glm::mix(glm::min(shackle * 1.25f, glm::vec3(1.0f)), shackle * 0.7f,
-                                   steel_t);
+            glm::vec3 c =
+                glm::mix(glm::min(shackle * 1.25f, glm::vec3(1.0f)), shackle * 0.7f, steel_t);
             const float down = std::clamp((p.y - body_top) / body_height, 0.0f, 1.0f);
             glm::vec3 face = body * (1.18f - 0.42f * down);
             // A glossy band across the upper part of the body.
