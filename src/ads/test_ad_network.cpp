@@ -538,8 +538,9 @@ void TestAdNetwork::consent_answer(ConsentDecision decision) {
     options_form_ = false;
     if (decision == ConsentDecision::Declined) {
         withdraw_ads();
-    } else if (later && !initialised_ && !low_memory_) {
-        // The first answer was a decline, so the gate never started the network.
+    } else if (later && !low_memory_) {
+        // Fetch again what a decline dropped; when the first answer was a decline, the gate
+        // never started the network, and this starts it.
         start_serving();
     }
     Completion done = std::move(form_done_);

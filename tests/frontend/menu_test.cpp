@@ -246,6 +246,30 @@ TEST(MainMenu, AddressesThatAreNotWebPagesAreNeverHandedToTheSystem) {
     EXPECT_EQ(w.errors().size(), 2u);
 }
 
+// A second level press while a level loads cannot come from a finger or a key (the loading
+// panels cover the lists); called directly, the handlers still start no second load.
+TEST(MainMenu, ALevelPressWhileALevelLoadsStartsNoSecondLoad) {
+    std::ifstream in(std::string(HR_ASSETS_DIR) + "/scenes/MainMenu.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    TestWorld w(with_game_prefabs({{"MainMenu", text.str()}, {"GamePlay", "{}"}}));
+    register_components(w.registry);
+    FakeAdService ads;
+    w.engine->services().put<AdService>(ads);
+    ASSERT_TRUE(w.engine->open("MainMenu"));
+    w.frames(1);
+    auto& menu = *w.scene().find("MenuManager")->get_component<Main_Manager>();
+    menu.Level_3();
+    w.frames(200);  // into the second stage, the interstitial asked for
+    menu.Level_5();
+    menu.open_world_btn();
+    EXPECT_EQ(w.store.get_int(keys::Level), 3);
+    EXPECT_EQ(menu.LevelNumber, 3);
+    w.frames(290);
+    EXPECT_EQ(w.engine->active_name(), "GamePlay") << "8 s after the first press";
+    EXPECT_EQ(std::count(ads.calls.begin(), ads.calls.end(), "show_interstitial"), 1);
+}
+
 TEST(MainMenu, LockCoversAreHiddenInIndexOrderWithoutReadingPastTheList) {
     TestWorld w{{"S", R"({"objects": [{"name": "a"}, {"name": "b"}, {"name": "c"}]})"}};
     ASSERT_TRUE(w.engine->open("S"));
