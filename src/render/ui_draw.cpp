@@ -242,7 +242,11 @@ void UiDrawer::draw_widget(const SceneObject& obj, ImDrawList& list, const UiVie
             const glm::vec4 base = button_color(w);
             const auto [a, b, radius] = draw_raised(list, lo, hi, base, w.held, s);
             if (interaction.focused == &obj) {
+                // White on a dark edge, so the ring shows on light cards (the consent form) as
+                // well as on dark screens.
                 const float t = std::max(5.0f * s, 2.0f);
+                list.AddRect(iv(a - glm::vec2(2 * t)), iv(b + glm::vec2(2 * t)),
+                             rgba({0.05f, 0.07f, 0.1f, 0.85f}), radius + 2 * t, 0, 3 * t);
                 list.AddRect(iv(a - glm::vec2(2 * t)), iv(b + glm::vec2(2 * t)),
                              rgba({1, 1, 1, 0.95f}), radius + 2 * t, 0, t);
             }

@@ -56,6 +56,7 @@ struct OnTop {
     const char* top;      // what is on top at B's centre
     bool reached;         // pressed by the console, focusable and hit by a tap somewhere on it
     const char* cover;    // what the console names when it is not
+    friend void PrintTo(const OnTop& c, std::ostream* os) { *os << c.what; }
 };
 
 constexpr const char* kB =

@@ -40,6 +40,7 @@ int running(const json& state, const char* routine) {
 struct Unlocked {
     const char* what;
     int single, twin;  // the stored unlock numbers
+    friend void PrintTo(const Unlocked& u, std::ostream* os) { *os << u.what; }
 };
 
 class EveryFocusWalk : public ::testing::TestWithParam<Unlocked> {};
