@@ -57,6 +57,9 @@ class AdService : public AdServiceFlags {
     virtual void hide_top_right_banner() = 0;
     virtual void show_interstitial() = 0;
     virtual void show_rewarded_video() = 0;
+    // Whether an ad can come at all now: the service was started, ads are on for the device and
+    // the user has not declined them. What an ad-loading panel says follows it.
+    virtual bool serving() const = 0;
 
     virtual ConsentFacility& consent() = 0;
 };

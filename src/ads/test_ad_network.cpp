@@ -178,6 +178,7 @@ void TestAdNetwork::build_panels(Engine& engine) {
         add_widget(s, "TestAd_Close", &fs, WidgetKind::Button, Anchor::TopRight, {-40.0f, 40.0f},
                    {140.0f, 140.0f}, {0.85f, 0.2f, 0.2f, 1.0f}, "X", 80.0f);
     close_btn.widget()->style = "close";
+    close_btn.widget()->back = true;  // a phone's back button closes a full-screen ad
     full_screen_panel_ = &fs;
 
     SceneObject& form = add_widget(s, "ConsentForm", &root, WidgetKind::Panel, Anchor::Stretch, {},
@@ -220,7 +221,7 @@ Nanos TestAdNetwork::now() const {
 }
 
 void TestAdNetwork::fetch(Slot& slot) {
-    if (slot.ready || slot.fetching) return;
+    if (slot.ready || slot.fetching || !enabled()) return;
     slot.fetching = true;
     slot.arrives = now() + seconds_to_nanos(settings_.fetch_delay_s);
 }
@@ -296,7 +297,7 @@ void TestAdNetwork::open_full_screen(FullScreen kind) {
 
 void TestAdNetwork::update_banner(Banner& b) {
     if (b.wanted && !b.slot.ready && enabled()) fetch(b.slot);
-    b.panel->set_shown(b.wanted && b.slot.ready);
+    b.panel->set_shown(b.wanted && b.slot.ready && enabled());
 }
 
 void TestAdNetwork::initialize() {
@@ -312,9 +313,24 @@ void TestAdNetwork::initialize() {
     }
     next_scene_ = next;
     next_scene_at_ = now() + seconds_to_nanos(settings_.initialise_delay_s);
+    start_serving();
+}
+
+void TestAdNetwork::start_serving() {
+    initialised_ = true;
     fetch(interstitial_);
     fetch(rewarded_);
     if (settings_.app_open_enabled) fetch(app_open_);
+}
+
+void TestAdNetwork::withdraw_ads() {
+    for (Banner* b : {&top_left_, &top_right_}) {
+        b->wanted = false;
+        update_banner(*b);
+    }
+    for (Slot* s : {&interstitial_, &rewarded_, &app_open_, &top_left_.slot, &top_right_.slot})
+        *s = Slot{};
+    close();
 }
 
 void TestAdNetwork::show_app_open_ad() {
@@ -496,6 +512,7 @@ void TestAdNetwork::load_and_show_consent_form_if_required(Completion done) {
 
 void TestAdNetwork::show_privacy_options_form(Completion done) {
     count("privacy_options");
+    if (!consent_panel_->shown_self()) options_form_ = true;
     show_consent_form(std::move(done));
 }
 
@@ -517,6 +534,15 @@ void TestAdNetwork::consent_answer(ConsentDecision decision) {
     decision_ = decision;
     consent_store_.save(decision, *log_);
     consent_panel_->hide();
+    const bool later = options_form_;
+    options_form_ = false;
+    if (decision == ConsentDecision::Declined) {
+        withdraw_ads();
+    } else if (later && !low_memory_) {
+        // Fetch again what a decline dropped; when the first answer was a decline, the gate
+        // never started the network, and this starts it.
+        start_serving();
+    }
     Completion done = std::move(form_done_);
     form_done_ = nullptr;
     if (done) done(std::nullopt);

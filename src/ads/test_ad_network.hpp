@@ -76,6 +76,11 @@ class RewardReporter {
 // shows nothing and fetches one. Its panels live in the engine's overlay scene, so they stay up
 // while scenes load beneath them.
 //
+// Consent: a decline given later (the privacy options) takes effect at once: the banners come
+// down, what was fetched is dropped and nothing is fetched or shown again in this run. An accept
+// given later allows ads from the next request on, starting the network if the first decision
+// was a decline (without the scene change its start-up makes at the consent gate).
+//
 // Placement rules: one full-screen ad at a time; interstitials and the app-open ad are skipped
 // within min_full_screen_gap_s after any full-screen ad (a rewarded video included) closed.
 // Rewarded videos are asked for by the player and are never skipped by the gap.
@@ -104,6 +109,7 @@ class TestAdNetwork final : public AdService, public ConsentFacility {
     void hide_top_right_banner() override;
     void show_interstitial() override;
     void show_rewarded_video() override;
+    bool serving() const override { return enabled(); }
     ConsentFacility& consent() override { return *this; }
 
     // ConsentFacility
@@ -124,7 +130,9 @@ class TestAdNetwork final : public AdService, public ConsentFacility {
     void consent_answer(ConsentDecision decision);
 
     // What is on screen and what was asked, for the QA state and tests.
-    bool enabled() const { return initialised_ && !low_memory_; }
+    bool enabled() const {
+        return initialised_ && !low_memory_ && decision_ != ConsentDecision::Declined;
+    }
     bool fill() const { return fill_; }
     bool top_left_showing() const;
     bool top_right_showing() const;
@@ -153,6 +161,8 @@ class TestAdNetwork final : public AdService, public ConsentFacility {
         SceneObject* panel = nullptr;
     };
     void build_panels(Engine& engine);
+    void start_serving();
+    void withdraw_ads();
     void count(const char* call) { ++calls_[call]; }
     void fetch(Slot& slot);
     Slot* slot_of(FullScreen kind);
@@ -198,6 +208,7 @@ class TestAdNetwork final : public AdService, public ConsentFacility {
     std::deque<PendingCompletion> completions_;
     Completion form_done_;
     bool scripted_answer_ = false;
+    bool options_form_ = false;  // the form showing is the privacy options, asked for later
 
     SceneObject* full_screen_panel_ = nullptr;
     Widget* full_screen_title_ = nullptr;

@@ -3,9 +3,12 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <sstream>
 
 #include "app/game.hpp"
+#include "engine/scene_object.hpp"
+#include "engine/ui_input.hpp"
 #include "state/progress.hpp"
 
 namespace hr {
@@ -37,6 +40,33 @@ bool parse_real(const std::string& s, double& out) {
     } catch (const std::exception&) {
         return false;
     }
+}
+
+// Why a press or hold found nothing to press: no such button, or what covers it.
+std::string press_refusal(const UiPress& p, const std::string& handler) {
+    if (!p.button) return "no shown button is bound to '" + handler + "'";
+    std::string what = "the button bound to '" + handler + "' ('" + p.button->name() + "')";
+    if (!p.cover) return what + " takes no press";
+    return what + " is covered by '" + p.cover->name() + "'";
+}
+
+bool parse_layout_point(const std::vector<std::string>& args, glm::vec2& out) {
+    double x = 0, y = 0;
+    if (!parse_real(args[0], x) || !parse_real(args[1], y)) return false;
+    if (x < 0 || y < 0 || x > kReferenceScreen.x || y > kReferenceScreen.y) return false;
+    out = {static_cast<float>(x), static_cast<float>(y)};
+    return true;
+}
+
+std::optional<UiKey> ui_key_named(const std::string& name) {
+    static const std::pair<const char*, UiKey> names[] = {
+        {"Right", UiKey::Right}, {"Left", UiKey::Left},     {"Up", UiKey::Up},
+        {"Down", UiKey::Down},   {"Enter", UiKey::Confirm}, {"Escape", UiKey::Back},
+    };
+    for (const auto& [n, k] : names) {
+        if (name == n) return k;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -153,11 +183,28 @@ bool QaConsole::execute(const std::string& line) {
         advance_frames((ns + kHeadlessFrameNs - 1) / kHeadlessFrameNs);
     } else if (cmd == "press") {
         if (!want(1)) return true;
-        if (!game_->engine().press(args[0])) error("no shown button is bound to '" + args[0] + "'");
+        const UiPress p = game_->engine().press(args[0]);
+        if (!p) error(press_refusal(p, args[0]));
     } else if (cmd == "down" || cmd == "up") {
         if (!want(1)) return true;
-        if (!game_->engine().hold(args[0], cmd == "down"))
-            error("no shown button is bound to '" + args[0] + "'");
+        const UiPress p = game_->engine().hold(args[0], cmd == "down");
+        if (!p) error(press_refusal(p, args[0]));
+    } else if (cmd == "tap") {
+        glm::vec2 at{0.0f};
+        if (!want(2)) return true;
+        if (!parse_layout_point(args, at)) {
+            error("'tap' needs a point X Y of the 1920x1080 layout, in pixels");
+            return true;
+        }
+        game_->engine().tap(at);
+    } else if (cmd == "key") {
+        if (!want(1)) return true;
+        const std::optional<UiKey> k = ui_key_named(args[0]);
+        if (!k) {
+            error("'key' takes Right, Left, Up, Down, Enter or Escape");
+            return true;
+        }
+        if (!game_->engine().key(*k)) error("keys drive here: nothing on the screen to move to");
     } else if (cmd == "store") {
         std::int32_t v = 0;
         if (!want(2)) return true;

@@ -17,9 +17,12 @@ class Scene;
 //
 //   frames N            advance N whole frames
 //   wait SECONDS        advance the whole frames that cover SECONDS of unscaled time
-//   press HANDLER       press the shown button bound to HANDLER
+//   press HANDLER       press the shown button bound to HANDLER as a finger would, where
+//                       nothing covers it (an error names what covers it)
 //   down HANDLER        hold down the shown button bound to HANDLER (as its tap, down or up
 //   up HANDLER          handler), as a finger on it would; let go of it
+//   tap X Y             a finger's tap at a point of the 1920x1080 layout, in pixels
+//   key NAME            Right, Left, Up, Down, Enter or Escape, as the keyboard's
 //   store KEY VALUE     write a settings key
 //   state               print one JSON line describing the game
 //   quit                end the run

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "content/texture_icons.hpp"
 #include "content/texture_world.hpp"
 
 namespace hr {
@@ -145,6 +146,13 @@ RecipeImage make_recipe_image(const nlohmann::json& recipe) {
             return {make_arrow_texture(color_field(recipe, "color", {1.0f, 0.82f, 0.1f}),
                                        color_field(recipe, "outline", {0.08f, 0.08f, 0.1f}),
                                        size_field(recipe, "size", 128)),
+                    false,
+                    {}};
+        }
+        if (kind == "padlock") {
+            return {make_padlock_texture(color_field(recipe, "color", {0.96f, 0.7f, 0.16f}),
+                                         color_field(recipe, "accent", {0.72f, 0.75f, 0.8f}),
+                                         size_field(recipe, "size", 128)),
                     false,
                     {}};
         }

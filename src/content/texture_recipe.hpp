@@ -24,6 +24,8 @@ namespace hr {
 //   {"kind": "concrete", "color": [r, g, b], "size": 256}   paving slabs with joints
 //   {"kind": "hazard", "color": [r, g, b], "accent": [r, g, b], "stripes": 2, "size": 128}
 //                                        diagonal warning stripes
+//   {"kind": "padlock", "color": [r, g, b], "accent": [r, g, b], "size": 128}
+//                                        a closed padlock (body, shackle) on transparency
 //   {"kind": "solid", "color": [r, g, b]}  one colour
 // Colours are 0..1. Sizes are clamped to 8..2048 pixels, so a scene cannot ask for a texture the
 // device cannot hold.

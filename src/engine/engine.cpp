@@ -93,7 +93,10 @@ bool Engine::replace_with(const std::string& name, const json* parsed) {
     }
     // The old scene ends before the new one comes alive: its routines end and its bodies leave
     // the physics world before the new scene's bodies arrive.
-    if (active_) holds_.forget(*active_);
+    if (active_) {
+        holds_.forget(*active_);
+        focus_.forget(*active_);
+    }
     active_.reset();
     active_ = std::move(next);
     active_->activate();
@@ -143,17 +146,59 @@ std::string Engine::active_name() const {
     return active_ ? active_->name() : std::string();
 }
 
-bool Engine::press(std::string_view handler) {
-    if (overlay_->press(handler)) return true;
-    return active_ && active_->press(handler);
+UiHit Engine::hit_test(glm::vec2 ref) const {
+    return UiStack(active_.get(), *overlay_).at(ref);
 }
 
-bool Engine::hold(std::string_view handler, bool down) {
-    SceneObject* button = shown_button_for(*overlay_, handler);
-    if (!button && active_) button = shown_button_for(*active_, handler);
-    if (!button) return false;
-    holds_.set(*button, down);
-    return true;
+UiHit Engine::tap(glm::vec2 ref) {
+    focus_.hide();
+    const UiHit hit = hit_test(ref);
+    if (hit.button) press_button(*hit.button);
+    return hit;
+}
+
+UiPress Engine::press(std::string_view handler) {
+    UiPress out;
+    const UiStack stack(active_.get(), *overlay_);
+    for (SceneObject* b : shown_buttons_for(active_.get(), *overlay_, handler)) {
+        const Widget& w = *b->widget();
+        if (w.handler != handler || !w.method || !w.target) continue;
+        if (stack.press_point(*b)) {
+            focus_.hide();
+            out.button = b;
+            out.cover = nullptr;
+            out.pressed = press_button(*b);
+            return out;
+        }
+        if (!out.button) {
+            out.button = b;
+            out.cover = cover_of(stack.at(layout_rect(*b).center()).top, *b);
+        }
+    }
+    return out;
+}
+
+UiPress Engine::hold(std::string_view handler, bool down) {
+    UiPress out;
+    const UiStack stack(active_.get(), *overlay_);
+    for (SceneObject* b : shown_buttons_for(active_.get(), *overlay_, handler)) {
+        if (!down || stack.press_point(*b)) {
+            holds_.set(*b, down);
+            out.button = b;
+            out.cover = nullptr;
+            out.pressed = true;
+            return out;
+        }
+        if (!out.button) {
+            out.button = b;
+            out.cover = cover_of(stack.at(layout_rect(*b).center()).top, *b);
+        }
+    }
+    return out;
+}
+
+bool Engine::key(UiKey key) {
+    return focus_.key(key, active_.get(), *overlay_);
 }
 
 void Engine::step_physics() {

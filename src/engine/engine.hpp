@@ -116,12 +116,25 @@ class Engine final : public SceneManager {
     Clock& clock() { return clock_; }
     ServiceSet& services() { return services_; }
     const SceneLibrary& library() const { return library_; }
-    // Presses the shown button bound to `handler`: overlay first (it is drawn on top), then the
-    // active scene. False if no such button is shown.
-    bool press(std::string_view handler);
+    // What a finger at a point of the layout (reference px) would touch: the overlay is drawn
+    // over the active scene.
+    UiHit hit_test(glm::vec2 ref) const;
+    // A tap at a point, pressed and let go there at once: presses the button on top there (its
+    // tap handler), if any, and says what was hit.
+    UiHit tap(glm::vec2 ref);
+    // Presses the shown button bound to `handler` as a finger would: at the point of it nearest
+    // its centre that nothing covers (UiStack::press_point). Overlay first, then the active scene.
+    UiPress press(std::string_view handler);
     // Holds down (or lets go of) the shown button bound to `handler` as its tap, down or up
-    // handler, as a finger on it would: the QA console's `down` and `up`. False if none is shown.
-    bool hold(std::string_view handler, bool down);
+    // handler, as a finger on it would: the QA console's `down` and `up`. A finger cannot go down
+    // on a covered button; letting go always works. The button is null if none is shown.
+    UiPress hold(std::string_view handler, bool down);
+    // A navigation key (arrows, Enter, Escape; a gamepad's d-pad, A and B). False when the keys
+    // do not work the UI now (a driving scene with nothing on the overlay to press).
+    bool key(UiKey key);
+    // The focused button while the focus is shown, for drawing it; a finger hides the focus.
+    SceneObject* focused_button() const { return focus_.focused(active_.get(), *overlay_); }
+    void hide_focus() { focus_.hide(); }
 
     // The last scene-load error, for the QA console.
     const std::string& last_load_error() const { return last_load_error_; }
@@ -158,6 +171,7 @@ class Engine final : public SceneManager {
     Nanos physics_epoch_ = 0;
     std::vector<TriggerEvent> trigger_events_;
     WidgetHolds holds_;
+    UiFocus focus_;
     std::string last_load_error_;
 };
 

@@ -184,21 +184,6 @@ void Scene::dispatch_trigger(const TriggerEvent& e) {
     send(*e.volume, *e.body);
 }
 
-Widget* Scene::find_shown_button(std::string_view handler) const {
-    for (auto& obj : objects_) {
-        Widget* w = obj->widget();
-        if (w && w->kind == WidgetKind::Button && obj->shown() && w->handler == handler) return w;
-    }
-    return nullptr;
-}
-
-bool Scene::press(std::string_view handler) {
-    Widget* w = find_shown_button(handler);
-    if (!w || !w->method || !w->target) return false;
-    call_handler(*w->target, *w->method);
-    return true;
-}
-
 void Scene::call_handler(Component& target, const MethodInfo& method) {
     guarded(target, method.name.c_str(), [&] { method.call(target); });
 }

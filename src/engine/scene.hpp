@@ -60,10 +60,6 @@ class Scene {
     void run_routines() { routines_.step(); }
     void dispatch_trigger(const TriggerEvent& e);
 
-    // The first shown button bound to `handler`, in scene order; null if none is shown.
-    Widget* find_shown_button(std::string_view handler) const;
-    // Calls the handler of the first shown button bound to it. False if none is shown.
-    bool press(std::string_view handler);
     // Calls a handler on one of this scene's components; a failure is logged, play goes on.
     void call_handler(Component& target, const MethodInfo& method);
 

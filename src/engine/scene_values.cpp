@@ -149,6 +149,9 @@ WidgetRead read_widget(const std::vector<UiField>& fields, const Where& w) {
             widget.down_handler = read_string(v, w, name);
         } else if (k == "up") {
             widget.up_handler = read_string(v, w, name);
+        } else if (k == "back") {
+            if (!v.is_boolean()) w.fail("field 'ui.back' needs true or false");
+            widget.back = v.get<bool>();
         } else if (k == "target") {
             out.target = read_string(v, w, name);
             out.target_from = f.from;
@@ -164,6 +167,9 @@ WidgetRead read_widget(const std::vector<UiField>& fields, const Where& w) {
     }
     if (widget.kind != WidgetKind::Button && any_handler) {
         w.fail("field 'ui.handler': only buttons have handlers");
+    }
+    if (widget.kind != WidgetKind::Button && widget.back) {
+        w.fail("field 'ui.back': only buttons lead back");
     }
     return out;
 }

@@ -44,6 +44,9 @@ struct Widget {
     /// Held by any finger on it, also one that slid onto it (the pedals); a button is held only
     /// by the finger that went down on it, while that finger stays on it.
     bool pedal = false;
+    /// Buttons: the screen's way back, pressed by Escape, a phone's back button and a gamepad's B
+    /// as well as by a tap (the back button of a panel, the main menu's exit).
+    bool back = false;
 
     // Buttons: resolved at scene load. All handlers of a button are on one component.
     Component* target = nullptr;

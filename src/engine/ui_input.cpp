@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/camera.hpp"
 #include "engine/scene.hpp"
 #include "engine/scene_object.hpp"
 
@@ -15,38 +16,116 @@ bool holdable(const Widget& w) {
     return w.kind == WidgetKind::Button && w.target && (w.method || w.down_method || w.up_method);
 }
 
-// The last shown widget in scene order under `ref` that `want` accepts.
-template <class F>
-SceneObject* widget_at(const Scene& scene, glm::vec2 ref, F want) {
-    SceneObject* hit = nullptr;
-    for (const auto& obj : scene.objects()) {
-        const Widget* w = obj->widget();
-        if (!w || !obj->shown() || !want(*w)) continue;
-        if (layout_rect(*obj).contains(ref)) hit = obj.get();
-    }
-    return hit;
+bool has_tap(const Widget& w) {
+    return w.kind == WidgetKind::Button && w.method && w.target;
 }
 
-template <class F>
-SceneObject* widget_at(Scene* active, Scene& overlay, glm::vec2 ref, F want) {
-    if (SceneObject* o = widget_at(overlay, ref, want)) return o;
-    return active ? widget_at(*active, ref, want) : nullptr;
+// The button `top` is or lies on: what is drawn on a button (its caption, an icon, a mark) is
+// part of it.
+SceneObject* button_of(SceneObject* top) {
+    for (SceneObject* o = top; o; o = o->parent()) {
+        if (o->widget() && o->widget()->kind == WidgetKind::Button) return o;
+    }
+    return nullptr;
+}
+
+// What a finger on `top` can hold: the button it lies on, or the pedal it is.
+SceneObject* holdable_of(SceneObject* top) {
+    for (SceneObject* o = top; o; o = o->parent()) {
+        const Widget* w = o->widget();
+        if (w && (w->pedal || w->kind == WidgetKind::Button)) return holdable(*w) ? o : nullptr;
+    }
+    return nullptr;
+}
+
+bool fills_layout(const UiRect& r) {
+    return r.contains({0.0f, 0.0f}) && r.contains(kReferenceScreen - glm::vec2(0.5f));
+}
+
+UiRect clip_to_layout(const UiRect& r) {
+    const glm::vec2 lo = glm::max(r.min, glm::vec2(0.0f));
+    const glm::vec2 hi = glm::min(r.min + r.size, kReferenceScreen);
+    return UiRect{lo, glm::max(hi - lo, glm::vec2(0.0f))};
 }
 
 }  // namespace
 
+std::vector<SceneObject*> shown_widgets(const Scene& scene) {
+    std::vector<SceneObject*> out;
+    for (const auto& obj : scene.objects()) {
+        if (obj->widget() && obj->shown()) out.push_back(obj.get());
+    }
+    return out;
+}
+
+bool takes_touches(const Widget& w) {
+    switch (w.kind) {
+        case WidgetKind::Button:
+        case WidgetKind::Image:
+            return true;
+        case WidgetKind::Panel:
+            return w.color.a > 0.0f || !w.image.empty();
+        case WidgetKind::Label:
+            return false;
+    }
+    return false;
+}
+
+UiStack::UiStack(const Scene* active, const Scene& overlay) {
+    const std::vector<SceneObject*> on_top = shown_widgets(overlay);
+    const std::vector<SceneObject*> beneath =
+        active ? shown_widgets(*active) : std::vector<SceneObject*>{};
+    for (const auto* drawn : {&on_top, &beneath}) {
+        for (auto it = drawn->rbegin(); it != drawn->rend(); ++it) {
+            if (takes_touches(*(*it)->widget())) entries_.push_back({*it, layout_rect(**it)});
+        }
+    }
+    for (const auto* drawn : {&beneath, &on_top}) {
+        for (SceneObject* b : *drawn) {
+            if (has_tap(*b->widget()) && !fills_layout(layout_rect(*b)) && press_point(*b))
+                focusable_.push_back(b);
+        }
+    }
+}
+
+UiHit UiStack::at(glm::vec2 ref) const {
+    for (const Entry& e : entries_) {
+        if (e.rect.contains(ref)) return UiHit{e.object, button_of(e.object)};
+    }
+    return {};
+}
+
+std::optional<glm::vec2> UiStack::press_point(const SceneObject& button) const {
+    if (!button.shown() || !button.widget()) return std::nullopt;
+    const UiRect r = clip_to_layout(layout_rect(button));
+    if (r.size.x <= 0.0f || r.size.y <= 0.0f) return std::nullopt;
+    const glm::vec2 centre = r.center();
+    if (at(centre).button == &button) return centre;
+    // Partly covered: the cell centre nearest the middle that is still the button's own.
+    std::optional<glm::vec2> best;
+    float best_d2 = INFINITY;
+    const glm::vec2 cell = r.size / static_cast<float>(kPressGrid);
+    for (int y = 0; y < kPressGrid; ++y) {
+        for (int x = 0; x < kPressGrid; ++x) {
+            const glm::vec2 p =
+                r.min + cell * (glm::vec2(static_cast<float>(x), static_cast<float>(y)) + 0.5f);
+            const glm::vec2 d = p - centre;
+            const float d2 = d.x * d.x + d.y * d.y;
+            if (d2 < best_d2 && at(p).button == &button) {
+                best = p;
+                best_d2 = d2;
+            }
+        }
+    }
+    return best;
+}
+
 SceneObject* button_at(const Scene& scene, glm::vec2 ref) {
-    return widget_at(scene, ref, [](const Widget& w) { return w.kind == WidgetKind::Button; });
+    return UiStack(scene).at(ref).button;
 }
 
 std::vector<SceneObject*> focusable_buttons(const Scene& scene) {
-    std::vector<SceneObject*> out;
-    for (const auto& obj : scene.objects()) {
-        const Widget* w = obj->widget();
-        if (w && w->kind == WidgetKind::Button && obj->shown() && w->method && w->target)
-            out.push_back(obj.get());
-    }
-    return out;
+    return UiStack(scene).focusable();
 }
 
 SceneObject* move_focus(const std::vector<SceneObject*>& buttons, SceneObject* from,
@@ -73,14 +152,103 @@ SceneObject* move_focus(const std::vector<SceneObject*>& buttons, SceneObject* f
     return best;
 }
 
-SceneObject* shown_button_for(const Scene& scene, std::string_view handler) {
-    for (const auto& obj : scene.objects()) {
-        const Widget* w = obj->widget();
-        if (!w || w->kind != WidgetKind::Button || !obj->shown()) continue;
-        if (w->handler == handler || w->down_handler == handler || w->up_handler == handler)
-            return obj.get();
+std::vector<SceneObject*> shown_buttons_for(const Scene* active, const Scene& overlay,
+                                            std::string_view handler) {
+    std::vector<SceneObject*> out;
+    auto add = [&](const Scene& scene) {
+        for (SceneObject* o : shown_widgets(scene)) {
+            const Widget& w = *o->widget();
+            if (w.kind != WidgetKind::Button) continue;
+            if (w.handler == handler || w.down_handler == handler || w.up_handler == handler)
+                out.push_back(o);
+        }
+    };
+    add(overlay);
+    if (active) add(*active);
+    return out;
+}
+
+SceneObject* cover_of(SceneObject* top, const SceneObject& button) {
+    const auto holds_button = [&button](const SceneObject* o) {
+        for (const SceneObject* b = &button; b; b = b->parent()) {
+            if (b == o) return true;
+        }
+        return false;
+    };
+    SceneObject* cover = top;
+    while (cover && cover->parent() && cover->parent()->widget() && !holds_button(cover->parent()))
+        cover = cover->parent();
+    return cover;
+}
+
+bool press_button(SceneObject& button) {
+    Widget* w = button.widget();
+    if (!w || !button.shown() || !has_tap(*w)) return false;
+    button.scene().call_handler(*w->target, *w->method);
+    return true;
+}
+
+bool UiFocus::navigates(const Scene* active, const Scene& overlay) {
+    if (!active || !active_camera(*active)) return true;
+    const UiStack stack(nullptr, overlay);
+    return !stack.focusable().empty();
+}
+
+SceneObject* UiFocus::focused(const Scene* active, const Scene& overlay) const {
+    if (!shown_ || !focused_) return nullptr;
+    const UiStack stack(active, overlay);
+    const auto& f = stack.focusable();
+    return std::find(f.begin(), f.end(), focused_) != f.end() ? focused_ : nullptr;
+}
+
+bool UiFocus::key(UiKey key, const Scene* active, const Scene& overlay) {
+    if (!navigates(active, overlay)) return false;
+    const UiStack stack(active, overlay);
+    const std::vector<SceneObject*>& buttons = stack.focusable();
+    if (key == UiKey::Back) {
+        // The frontmost way back a finger could reach: a dialog's over its screen's.
+        for (auto it = buttons.rbegin(); it != buttons.rend(); ++it) {
+            if ((*it)->widget()->back) {
+                press_button(**it);
+                break;
+            }
+        }
+        return true;
     }
-    return nullptr;
+    const bool on_button =
+        shown_ && std::find(buttons.begin(), buttons.end(), focused_) != buttons.end();
+    if (!on_button) {
+        focused_ = move_focus(buttons, nullptr, {0.0f, 0.0f});
+        shown_ = focused_ != nullptr;
+        return true;
+    }
+    switch (key) {
+        case UiKey::Left:
+            focused_ = move_focus(buttons, focused_, {-1.0f, 0.0f});
+            break;
+        case UiKey::Right:
+            focused_ = move_focus(buttons, focused_, {1.0f, 0.0f});
+            break;
+        case UiKey::Up:
+            focused_ = move_focus(buttons, focused_, {0.0f, -1.0f});
+            break;
+        case UiKey::Down:
+            focused_ = move_focus(buttons, focused_, {0.0f, 1.0f});
+            break;
+        case UiKey::Confirm:
+            press_button(*focused_);
+            break;
+        case UiKey::Back:
+            break;
+    }
+    return true;
+}
+
+void UiFocus::forget(const Scene& scene) {
+    if (focused_ && &focused_->scene() == &scene) {
+        focused_ = nullptr;
+        shown_ = false;
+    }
 }
 
 void WidgetHolds::change(SceneObject& object, bool held) {
@@ -127,17 +295,18 @@ void WidgetHolds::track_fingers(const std::vector<Touch>& touches, Scene* active
         release_finger(id);
 
     std::set<SceneObject*> lost;  // let go by a finger this frame
+    const std::optional<UiStack> stack =
+        touches.empty() ? std::nullopt : std::optional<UiStack>(std::in_place, active, overlay);
     for (const Touch& t : touches) {
         Finger& f = fingers_[t.id];
-        if (t.began) {
-            SceneObject* hit = widget_at(active, overlay, t.position, holdable);
-            f.pressed = hit && !hit->widget()->pedal ? hit : nullptr;
-        }
+        SceneObject* under = holdable_of(stack->at(t.position).top);
+        if (t.began) f.pressed = under && !under->widget()->pedal ? under : nullptr;
+        // A button holds the finger that went down on it while it stays there; a pedal any.
         SceneObject* next = nullptr;
-        if (f.pressed && f.pressed->shown() && layout_rect(*f.pressed).contains(t.position)) {
+        if (f.pressed && under == f.pressed) {
             next = f.pressed;
-        } else {
-            next = widget_at(active, overlay, t.position, [](const Widget& w) { return w.pedal; });
+        } else if (under && under->widget()->pedal) {
+            next = under;
         }
         if (next == f.holding) continue;
         if (f.holding) lost.insert(f.holding);

@@ -171,6 +171,9 @@ void Main_Manager::privacy_btn() {
 
 void Main_Manager::choose_level(int level) {
     click();
+    // One load at a time: a second press while one is under way would overwrite the level the
+    // player chose and ask for another interstitial.
+    if (routine_running("LoadLevel")) return;
     LevelNumber = level;
     start_routine("LoadLevel");
 }

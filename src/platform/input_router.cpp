@@ -37,21 +37,6 @@ glm::vec3 landscape_tilt(glm::vec3 d, SDL_DisplayOrientation orientation) {
     }
 }
 
-bool press_button(SceneObject& obj) {
-    Widget* w = obj.widget();
-    if (!w || w->kind != WidgetKind::Button || !obj.shown()) return false;
-    Scene& scene = obj.scene();
-    if (scene.find_shown_button(w->handler) == w) return scene.press(w->handler);
-    if (!w->method || !w->target) return false;
-    try {
-        w->method->call(*w->target);
-    } catch (const std::exception& e) {
-        scene.ctx().log.error("scene '" + scene.name() + "', button '" + obj.name() +
-                              "': handler '" + w->handler + "' failed: " + e.what());
-    }
-    return true;
-}
-
 InputRouter::~InputRouter() {
     for (auto& [id, pad] : pads_)
         SDL_GameControllerClose(pad);
@@ -98,17 +83,17 @@ void InputRouter::begin_frame(Engine& engine) {
             p.inert = true;
         }
     }
-    if (focused_ && !focused_overlay_) focused_ = nullptr;
     scene_ = engine.active_scene();
 }
 
 void InputRouter::pointer_down(std::int64_t id, glm::vec2 ref, Engine& engine) {
     Pointer p;
     p.ref = ref;
-    // The overlay is drawn on top, so it takes the press first.
-    p.button = button_at(engine.overlay(), ref);
-    p.overlay = p.button != nullptr;
-    if (!p.button && engine.active_scene()) p.button = button_at(*engine.active_scene(), ref);
+    const UiHit hit = engine.hit_test(ref);
+    p.button = hit.button;
+    p.overlay = hit.button && &hit.button->scene() == &engine.overlay();
+    // A finger on a widget (a cover, a pedal, a panel) is not dragging the view beneath it.
+    p.inert = hit.top && !hit.button;
     pointers_[id] = p;
     auto t = std::find_if(input_->touches.begin(), input_->touches.end(),
                           [id](const Touch& x) { return x.id == id; });
@@ -118,7 +103,7 @@ void InputRouter::pointer_down(std::int64_t id, glm::vec2 ref, Engine& engine) {
         t->position = ref;
         t->began = true;
     }
-    show_focus_ = false;
+    engine.hide_focus();
 }
 
 void InputRouter::pointer_move(std::int64_t id, glm::vec2 ref) {
@@ -132,51 +117,16 @@ void InputRouter::pointer_move(std::int64_t id, glm::vec2 ref) {
     }
 }
 
-void InputRouter::pointer_up(std::int64_t id, glm::vec2 ref, Engine& /*engine*/) {
+void InputRouter::pointer_up(std::int64_t id, glm::vec2 ref, Engine& engine) {
     auto it = pointers_.find(id);
     if (it == pointers_.end()) return;
     pointer_move(id, ref);
     SceneObject* button = it->second.button;
     pointers_.erase(it);
     std::erase_if(input_->touches, [id](const Touch& t) { return t.id == id; });
-    // A press counts where it was let go: sliding off a button cancels it, as on phones.
-    if (button && button_at(button->scene(), ref) == button) press_button(*button);
-}
-
-bool InputRouter::in_menu(Engine& engine) const {
-    if (!focusable_buttons(engine.overlay()).empty()) return true;
-    Scene* active = engine.active_scene();
-    return active && !active_camera(*active);
-}
-
-Scene* InputRouter::focus_scene(Engine& engine) const {
-    if (!focusable_buttons(engine.overlay()).empty()) return &engine.overlay();
-    return engine.active_scene();
-}
-
-void InputRouter::move_focus_by(glm::vec2 dir, Engine& engine) {
-    Scene* scene = focus_scene(engine);
-    if (!scene) return;
-    const std::vector<SceneObject*> buttons = focusable_buttons(*scene);
-    // The first key press only shows where the focus is.
-    const bool was_shown =
-        show_focus_ && std::find(buttons.begin(), buttons.end(), focused_) != buttons.end();
-    focused_ = was_shown ? move_focus(buttons, focused_, dir) : move_focus(buttons, nullptr, dir);
-    focused_overlay_ = scene == &engine.overlay();
-    show_focus_ = focused_ != nullptr;
-}
-
-void InputRouter::confirm(Engine& engine) {
-    Scene* scene = focus_scene(engine);
-    if (!scene) return;
-    const std::vector<SceneObject*> buttons = focusable_buttons(*scene);
-    if (!show_focus_ || std::find(buttons.begin(), buttons.end(), focused_) == buttons.end()) {
-        focused_ = move_focus(buttons, nullptr, {0, 0});
-        focused_overlay_ = scene == &engine.overlay();
-        show_focus_ = focused_ != nullptr;
-        return;
-    }
-    press_button(*focused_);
+    // A press counts where it was let go: sliding off a button, or something coming over it in
+    // the meantime, cancels it, as on phones.
+    if (button && engine.hit_test(ref).button == button) press_button(*button);
 }
 
 void InputRouter::key(SDL_Scancode code, bool down, Engine& engine) {
@@ -200,29 +150,63 @@ void InputRouter::key(SDL_Scancode code, bool down, Engine& engine) {
         default:
             break;
     }
-    if (!in_menu(engine)) return;
     switch (code) {
         case SDL_SCANCODE_LEFT:
         case SDL_SCANCODE_A:
-            move_focus_by({-1, 0}, engine);
+            engine.key(UiKey::Left);
             break;
         case SDL_SCANCODE_RIGHT:
         case SDL_SCANCODE_D:
         case SDL_SCANCODE_TAB:
-            move_focus_by({1, 0}, engine);
+            engine.key(UiKey::Right);
             break;
         case SDL_SCANCODE_UP:
         case SDL_SCANCODE_W:
-            move_focus_by({0, -1}, engine);
+            engine.key(UiKey::Up);
             break;
         case SDL_SCANCODE_DOWN:
         case SDL_SCANCODE_S:
-            move_focus_by({0, 1}, engine);
+            engine.key(UiKey::Down);
             break;
         case SDL_SCANCODE_RETURN:
         case SDL_SCANCODE_KP_ENTER:
         case SDL_SCANCODE_SPACE:
-            confirm(engine);
+            engine.key(UiKey::Confirm);
+            break;
+        case SDL_SCANCODE_ESCAPE:
+        case SDL_SCANCODE_AC_BACK:
+            engine.key(UiKey::Back);
+            break;
+        default:
+            break;
+    }
+}
+
+void InputRouter::pad_button(std::uint8_t button, Engine& engine) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_Y:
+            input_->camera_key = true;
+            break;
+        case SDL_CONTROLLER_BUTTON_X:
+            input_->hitch_key = true;
+            break;
+        case SDL_CONTROLLER_BUTTON_A:
+            engine.key(UiKey::Confirm);
+            break;
+        case SDL_CONTROLLER_BUTTON_B:
+            engine.key(UiKey::Back);
+            break;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            engine.key(UiKey::Left);
+            break;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            engine.key(UiKey::Right);
+            break;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            engine.key(UiKey::Up);
+            break;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            engine.key(UiKey::Down);
             break;
         default:
             break;
@@ -287,31 +271,7 @@ void InputRouter::handle(const SDL_Event& e, Engine& engine) {
             break;
         }
         case SDL_CONTROLLERBUTTONDOWN:
-            switch (e.cbutton.button) {
-                case SDL_CONTROLLER_BUTTON_Y:
-                    input_->camera_key = true;
-                    break;
-                case SDL_CONTROLLER_BUTTON_X:
-                    input_->hitch_key = true;
-                    break;
-                case SDL_CONTROLLER_BUTTON_A:
-                    if (in_menu(engine)) confirm(engine);
-                    break;
-                case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-                    if (in_menu(engine)) move_focus_by({-1, 0}, engine);
-                    break;
-                case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-                    if (in_menu(engine)) move_focus_by({1, 0}, engine);
-                    break;
-                case SDL_CONTROLLER_BUTTON_DPAD_UP:
-                    if (in_menu(engine)) move_focus_by({0, -1}, engine);
-                    break;
-                case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-                    if (in_menu(engine)) move_focus_by({0, 1}, engine);
-                    break;
-                default:
-                    break;
-            }
+            pad_button(e.cbutton.button, engine);
             break;
         default:
             break;

@@ -34,14 +34,16 @@ glm::vec3 landscape_tilt(glm::vec3 device, SDL_DisplayOrientation orientation);
 // Turns SDL events into the game's per-frame Input and into button presses:
 // - fingers (each one on its own, so the gas pedal stays held while another finger turns the
 //   wheel) and the mouse (finger id -1) become touches in reference pixels (which the engine's
-//   widget holds read); a press that lands on a shown button presses it when released over it;
-//   a press on free screen area drags the view;
+//   widget holds read); a press that lands on a button on top there (the engine's hit test)
+//   presses it when released over it, still on top; a press where no widget takes touches drags
+//   the view;
 // - arrows/WASD, space (brake) and a gamepad (right trigger gas, left trigger brake, left stick
 //   steering) fill the driving input; C and the gamepad's Y change the camera, H hitches;
-// - in menus (no camera shown, or the overlay shows buttons), arrows and the d-pad move a focus
-//   between buttons and Enter, space or the gamepad's A press the focused one.
-// Presses go through the scene's own press path, overlay first, on the main thread, before the
-// frame's updates.
+// - where the keys work the UI (the engine's UiFocus: a menu, or the overlay has a button to
+//   press), arrows and the d-pad move the engine's focus between buttons, Enter, space or the
+//   gamepad's A press the focused one, and Escape, a phone's back button (AC_Back) or B the
+//   screen's way back.
+// Presses run on the main thread, before the frame's updates.
 class InputRouter {
   public:
     explicit InputRouter(Input& input) : input_(&input) {}
@@ -65,16 +67,14 @@ class InputRouter {
 
     // True once when F11 was pressed since the last call.
     bool take_fullscreen_toggle();
-    // The menu focus, for drawing it; shown once the keyboard or gamepad moved or used it.
-    SceneObject* focused() const { return focused_; }
-    bool show_focus() const { return show_focus_; }
 
   private:
     struct Pointer {
         glm::vec2 ref{0.0f};
         SceneObject* button = nullptr;  // pressed down on this button, or null: a view drag
         bool overlay = false;           // the button is the overlay's (it outlives scene loads)
-        bool inert = false;             // its button's scene was unloaded under it
+        bool inert = false;  // presses and drags nothing: it went down on a widget that is no
+                             // button, or its button's scene was unloaded under it
     };
     glm::vec2 finger_to_ref(float nx, float ny) const;
     glm::vec2 mouse_to_ref(int x, int y) const;
@@ -82,10 +82,7 @@ class InputRouter {
     void pointer_move(std::int64_t id, glm::vec2 ref);
     void pointer_up(std::int64_t id, glm::vec2 ref, Engine& engine);
     void key(SDL_Scancode code, bool down, Engine& engine);
-    bool in_menu(Engine& engine) const;
-    Scene* focus_scene(Engine& engine) const;
-    void confirm(Engine& engine);
-    void move_focus_by(glm::vec2 dir, Engine& engine);
+    void pad_button(std::uint8_t button, Engine& engine);
 
     Input* input_;
     UiView view_;
@@ -98,14 +95,7 @@ class InputRouter {
     float pad_brake_ = 0.0f;
     SDL_Sensor* accelerometer_ = nullptr;
     const Scene* scene_ = nullptr;  // the active scene the pointers' buttons belong to
-    SceneObject* focused_ = nullptr;
-    bool focused_overlay_ = false;
-    bool show_focus_ = false;
     bool fullscreen_toggle_ = false;
 };
-
-// Presses the button on `obj` through its scene's press path; a second shown button bound to the
-// same handler is called on its own target. True if a handler ran.
-bool press_button(SceneObject& obj);
 
 }  // namespace hr

@@ -164,7 +164,7 @@ bool SdlFrontend::draw(Engine& engine, bool last) {
     const bool textures_arrive = renderer_->textures_pending();
     renderer_->finish_textures(false);
     const bool three_d = active && active_camera(*active);
-    const UiInteraction interaction{router_->focused(), router_->show_focus()};
+    const UiInteraction interaction{engine.focused_button()};
     std::uint64_t ui_print = ui_->build(active, engine.overlay(), drawable, interaction);
     const bool wanted = three_d || options_.bench || force_redraw_ || ui_print != last_ui_ ||
                         last || !first_presented_ || textures_arrive;

@@ -11,6 +11,7 @@
 #include "engine/log.hpp"
 #include "engine/scene.hpp"
 #include "engine/scene_object.hpp"
+#include "engine/ui_input.hpp"
 #include "render/renderer.hpp"
 
 namespace hr {
@@ -46,6 +47,28 @@ glm::vec4 button_color(const Widget& w) {
 
 ImVec2 iv(glm::vec2 v) {
     return ImVec2(v.x, v.y);
+}
+
+struct Face {
+    glm::vec2 a, b;  // the face's corners in window pixels
+    float radius;
+};
+
+// A raised tile as mobile games draw their buttons: a darker edge below, the face (sunk onto its
+// edge while held), a gloss over its upper half. `s` is window pixels per layout pixel.
+Face draw_raised(ImDrawList& list, glm::vec2 lo, glm::vec2 hi, glm::vec4 base, bool held, float s) {
+    const float depth = 10.0f * s;
+    const float radius = std::min(hi.y - lo.y, hi.x - lo.x) * 0.3f;
+    const glm::vec2 sink = held ? glm::vec2(0, depth * 0.7f) : glm::vec2(0.0f);
+    list.AddRectFilled(iv(lo + glm::vec2(0, depth)), iv(hi + glm::vec2(0, depth)),
+                       rgba(shade(base, 0.62f)), radius);
+    const glm::vec2 a = lo + sink;
+    const glm::vec2 b = hi + sink;
+    list.AddRectFilled(iv(a), iv(b), rgba(held ? shade(base, 0.9f) : base), radius);
+    list.AddRectFilled(iv(a + glm::vec2(radius * 0.35f, 3 * s)),
+                       iv(glm::vec2(b.x - radius * 0.35f, (a.y + b.y) * 0.5f)),
+                       rgba({1, 1, 1, 0.16f * base.a}), radius * 0.8f);
+    return Face{a, b, radius};
 }
 
 // FNV-1a over the draw lists' bytes.
@@ -133,9 +156,10 @@ void UiDrawer::render(glm::ivec2 drawable) {
 
 void UiDrawer::draw_scene(const Scene& scene, ImDrawList& list, const UiView& view,
                           const UiInteraction& interaction) {
-    for (const auto& obj : scene.objects()) {
-        if (obj->widget() && obj->shown()) draw_widget(*obj, list, view, interaction);
-    }
+    // The engine's draw order, which its hit test follows, so what is seen on top takes the
+    // touch.
+    for (const SceneObject* obj : shown_widgets(scene))
+        draw_widget(*obj, list, view, interaction);
 }
 
 void UiDrawer::draw_widget(const SceneObject& obj, ImDrawList& list, const UiView& view,
@@ -190,6 +214,11 @@ void UiDrawer::draw_widget(const SceneObject& obj, ImDrawList& list, const UiVie
 
     switch (w.kind) {
         case WidgetKind::Panel: {
+            if (w.style == "tile") {
+                // A tile like a button's that takes no press (a locked level).
+                draw_raised(list, lo, hi, w.color, false, s);
+                break;
+            }
             if (top_level_stretch) {
                 // A full-screen panel also fills the bars beside the letterboxed layout.
                 lo = glm::vec2(0.0f);
@@ -211,22 +240,13 @@ void UiDrawer::draw_widget(const SceneObject& obj, ImDrawList& list, const UiVie
         }
         case WidgetKind::Button: {
             const glm::vec4 base = button_color(w);
-            const float depth = 10.0f * s;
-            const float radius = std::min(hi.y - lo.y, hi.x - lo.x) * 0.3f;
-            const glm::vec2 sink = w.held ? glm::vec2(0, depth * 0.7f) : glm::vec2(0.0f);
-            // The raised edge below the face, then the face; a held button sinks onto its edge.
-            list.AddRectFilled(iv(lo + glm::vec2(0, depth)), iv(hi + glm::vec2(0, depth)),
-                               rgba(shade(base, 0.62f)), radius);
-            const glm::vec2 a = lo + sink;
-            const glm::vec2 b = hi + sink;
-            const glm::vec4 face = w.held ? shade(base, 0.9f) : base;
-            list.AddRectFilled(iv(a), iv(b), rgba(face), radius);
-            // A gloss over the upper half, as on glossy mobile buttons.
-            list.AddRectFilled(iv(a + glm::vec2(radius * 0.35f, 3 * s)),
-                               iv(glm::vec2(b.x - radius * 0.35f, (a.y + b.y) * 0.5f)),
-                               rgba({1, 1, 1, 0.16f * base.a}), radius * 0.8f);
-            if (interaction.show_focus && interaction.focused == &obj) {
+            const auto [a, b, radius] = draw_raised(list, lo, hi, base, w.held, s);
+            if (interaction.focused == &obj) {
+                // White on a dark edge, so the ring shows on light cards (the consent form) as
+                // well as on dark screens.
                 const float t = std::max(5.0f * s, 2.0f);
+                list.AddRect(iv(a - glm::vec2(2 * t)), iv(b + glm::vec2(2 * t)),
+                             rgba({0.05f, 0.07f, 0.1f, 0.85f}), radius + 2 * t, 0, 3 * t);
                 list.AddRect(iv(a - glm::vec2(2 * t)), iv(b + glm::vec2(2 * t)),
                              rgba({1, 1, 1, 0.95f}), radius + 2 * t, 0, t);
             }

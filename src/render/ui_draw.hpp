@@ -19,12 +19,11 @@ class SceneObject;
 class Renderer;
 class Log;
 
-// What the input layer tells the drawing about the buttons beyond Widget::held (held buttons
-// sink): which one has the keyboard/gamepad focus.
+// What the engine's UI rules tell the drawing about the buttons beyond Widget::held (held
+// buttons sink): which one has the keyboard/gamepad focus, drawn with a ring once the player
+// uses the keyboard or a gamepad where they work the UI (null otherwise).
 struct UiInteraction {
     const SceneObject* focused = nullptr;
-    // Focus is drawn once the player uses the keyboard or a gamepad in a menu.
-    bool show_focus = false;
 };
 
 // Draws the widgets of a scene and of the overlay (above it) with ImGui, styled as a mobile game:

@@ -65,6 +65,64 @@ TEST(Consent, ADeclineCanBeChangedLaterFromThePrivacyOptions) {
     EXPECT_TRUE(next.net->can_request_ads()) << "the changed decision was kept";
 }
 
+TEST(Consent, ALaterDeclineStopsAdsAtOnceAndALaterAcceptStartsThemWithTheNextRequest) {
+    NetworkWorld w;
+    Outcome form, options;
+    w.net->load_and_show_consent_form_if_required(record(form));
+    ASSERT_TRUE(w.world.engine->press("consent_accept"));
+    w.start();
+    w.net->show_top_left_banner();
+    w.net->show_top_right_banner();
+    w.seconds(1.1);
+    ASSERT_TRUE(w.net->top_left_showing() && w.net->top_right_showing());
+    ASSERT_TRUE(w.net->ready(TestAdNetwork::FullScreen::Interstitial));
+
+    w.net->show_privacy_options_form(record(options));
+    ASSERT_TRUE(w.world.engine->press("consent_decline"));
+    EXPECT_EQ(options.calls, 1);
+    EXPECT_FALSE(w.net->top_left_showing()) << "down in the same frame";
+    EXPECT_FALSE(w.net->top_right_showing());
+    EXPECT_FALSE(w.net->serving());
+    for (auto k : {TestAdNetwork::FullScreen::Interstitial, TestAdNetwork::FullScreen::Rewarded,
+                   TestAdNetwork::FullScreen::AppOpen})
+        EXPECT_FALSE(w.net->ready(k)) << "what was fetched is dropped";
+    w.net->show_top_left_banner();
+    w.net->show_interstitial();
+    w.net->show_rewarded_video();
+    w.net->show_app_open_ad();
+    w.seconds(5);
+    EXPECT_FALSE(w.net->top_left_showing());
+    EXPECT_EQ(w.net->on_screen(), TestAdNetwork::FullScreen::None);
+    EXPECT_FALSE(w.net->ready(TestAdNetwork::FullScreen::Interstitial)) << "nothing fetched";
+    EXPECT_TRUE(w.net->shown().empty());
+
+    w.net->show_privacy_options_form(record(options));
+    ASSERT_TRUE(w.world.engine->press("consent_accept"));
+    EXPECT_TRUE(w.net->serving());
+    EXPECT_FALSE(w.net->top_left_showing()) << "a banner comes with the next request";
+    w.seconds(1.1);
+    w.net->show_interstitial();
+    EXPECT_EQ(w.net->on_screen(), TestAdNetwork::FullScreen::Interstitial);
+}
+
+TEST(Consent, AnAcceptAfterAFirstDeclineStartsTheAdsTheGateNeverStarted) {
+    NetworkWorld w;
+    Outcome form, options;
+    w.net->load_and_show_consent_form_if_required(record(form));
+    ASSERT_TRUE(w.world.engine->press("consent_decline"));
+    w.net->show_interstitial();
+    EXPECT_FALSE(w.net->serving());
+    w.net->show_privacy_options_form(record(options));
+    ASSERT_TRUE(w.world.engine->press("consent_accept"));
+    EXPECT_TRUE(w.net->serving());
+    w.seconds(1.1);
+    w.net->show_interstitial();
+    EXPECT_EQ(w.net->on_screen(), TestAdNetwork::FullScreen::Interstitial);
+    w.seconds(2);
+    EXPECT_EQ(w.world.engine->active_name(), "First")
+        << "the start-up's scene change is the gate's";
+}
+
 TEST(Consent, ADamagedDecisionFileCountsAsNoDecisionAndIsReplaced) {
     TempDir dir;
     for (const char* text : {"{\"decision\": \"mayb", "[1, 2]", "{\"decision\": \"yes\"}", ""}) {

@@ -20,6 +20,7 @@ class FakeAdService final : public AdService, public ConsentFacility {
     void hide_top_right_banner() override { calls.push_back("hide_top_right_banner"); }
     void show_interstitial() override { calls.push_back("show_interstitial"); }
     void show_rewarded_video() override { calls.push_back("show_rewarded_video"); }
+    bool serving() const override { return may_request; }
     ConsentFacility& consent() override { return *this; }
 
     void request_consent_info_update(const ConsentRequestParameters&, Completion done) override {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace hr {
 namespace {
 
@@ -100,6 +102,36 @@ TEST(TextureRecipe, GuidanceArrowPointsUpInItsColourInsideAnOutline) {
     EXPECT_EQ(pixel(20, 80).a, 0) << "beside the shaft: clear";
     EXPECT_EQ(pixel(10, 20).a, 0) << "beside the head: clear";
     // Its two halves mirror each other, so a turn of 0 points straight ahead.
+    for (int y = 5; y < 95; y += 10) {
+        for (int x = 0; x < 50; x += 7)
+            EXPECT_EQ(pixel(x, y).a, pixel(99 - x, y).a) << x << "," << y;
+    }
+}
+
+TEST(TextureRecipe, PadlockIsABodyWithAKeyholeUnderAShackleOnTransparency) {
+    const RecipeImage made = make_recipe_image(nlohmann::json::parse(
+        R"({"kind": "padlock", "color": [1, 0.7, 0], "accent": [0.6, 0.6, 0.6], "size": 100})"));
+    ASSERT_TRUE(made.error.empty()) << made.error;
+    ASSERT_EQ(made.image.width, 100);
+    EXPECT_FALSE(made.repeat);
+    const auto pixel = [&](int x, int y) {
+        const std::size_t i = (static_cast<std::size_t>(y) * 100 + static_cast<std::size_t>(x)) * 4;
+        return glm::ivec4(made.image.rgba[i], made.image.rgba[i + 1], made.image.rgba[i + 2],
+                          made.image.rgba[i + 3]);
+    };
+    const glm::ivec4 body = pixel(30, 80);
+    EXPECT_EQ(body.a, 255) << "the body, below the middle";
+    EXPECT_GT(body.r, body.b + 100) << "in its own warm colour";
+    const glm::ivec4 key = pixel(50, 62);
+    EXPECT_EQ(key.a, 255);
+    EXPECT_LT(key.r + key.g + key.b, 120) << "a dark keyhole in the body";
+    const glm::ivec4 arc = pixel(50, 15);
+    EXPECT_EQ(arc.a, 255) << "the top of the shackle";
+    EXPECT_LT(std::abs(arc.r - arc.b), 40) << "grey steel";
+    EXPECT_EQ(pixel(50, 32).a, 0) << "clear inside the shackle's arc";
+    for (auto [x, y] : {std::pair{2, 2}, {97, 2}, {2, 97}, {97, 97}, {8, 40}})
+        EXPECT_EQ(pixel(x, y).a, 0) << "clear round the lock at " << x << "," << y;
+    // Its two halves mirror each other.
     for (int y = 5; y < 95; y += 10) {
         for (int x = 0; x < 50; x += 7)
             EXPECT_EQ(pixel(x, y).a, pixel(99 - x, y).a) << x << "," << y;

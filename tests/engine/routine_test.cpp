@@ -12,9 +12,9 @@ std::string waiter_scene(double secs, double secs2 = 0.0) {
       {"name": "W", "components": [{"type": "Waiter", "fields": {"secs": )" +
            std::to_string(secs) + R"(, "secs2": )" + std::to_string(secs2) + R"(}}]},
       {"name": "Buttons", "children": [
-        {"name": "StopBtn", "ui": {"type": "button", "handler": "stop_wait"}},
-        {"name": "HideBtn", "ui": {"type": "button", "handler": "hide_self"}},
-        {"name": "InvokeBtn", "ui": {"type": "button", "handler": "invoke_ping"}}
+        {"name": "StopBtn", "ui": {"type": "button", "pos": [-300, 0], "handler": "stop_wait"}},
+        {"name": "HideBtn", "ui": {"type": "button", "pos": [0, 0], "handler": "hide_self"}},
+        {"name": "InvokeBtn", "ui": {"type": "button", "pos": [300, 0], "handler": "invoke_ping"}}
       ]}
     ]})";
 }

@@ -83,8 +83,8 @@ TEST(Visibility, HiddenObjectsGetNoUpdates) {
 const char* kFirst = R"({"objects": [
     {"name": "W", "components": [{"type": "Waiter", "fields": {"secs": 1, "next": "Second"}}]},
     {"name": "Later", "components": [{"type": "Probe"}]},
-    {"name": "Go", "ui": {"type": "button", "handler": "load_next"}},
-    {"name": "GoBg", "ui": {"type": "button", "handler": "load_next_background"}}]})";
+    {"name": "Go", "ui": {"type": "button", "pos": [-300, 0], "handler": "load_next"}},
+    {"name": "GoBg", "ui": {"type": "button", "pos": [300, 0], "handler": "load_next_background"}}]})";
 const char* kSecond = R"({"objects": [{"name": "New", "components": [{"type": "Probe"}]}]})";
 
 class SceneLoad : public ::testing::TestWithParam<const char*> {};

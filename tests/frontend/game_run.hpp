@@ -29,6 +29,7 @@ struct GameRun {
         int memory_mb = 8000;                       // --device-memory
         std::function<void(SettingsStore&)> store;  // written before the first scene opens
         int first_frames = 0;                       // run before the test looks
+        std::string data_dir;                       // empty: a fresh folder of its own
     };
     GameRun() : GameRun(Setup{}) {}
     explicit GameRun(const Setup& s) {
@@ -36,7 +37,7 @@ struct GameRun {
         Options o;
         o.headless = true;
         o.assets = HR_ASSETS_DIR;
-        o.data_dir = dir.path.string();
+        o.data_dir = s.data_dir.empty() ? dir.path.string() : s.data_dir;
         o.scene = s.scene;
         o.consent = s.consent;
         o.device_memory_mb = s.memory_mb;

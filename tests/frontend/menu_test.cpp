@@ -96,7 +96,10 @@ TEST(MainMenu, EveryPanelIsReachedAndLeftWithAClickFirst) {
 
 TEST(MainMenu, ChoosingLevel3StoresItAtOnceAndLoadsTheDrivingSceneEightSecondsLater) {
     for (const bool interstitial : {true, false}) {
-        GameRun r;  // from the consent gate, so the ad service is started
+        // From the consent gate, so the ad service is started; level 3 is open.
+        GameRun::Setup open_to_3;
+        open_to_3.store = [](SettingsStore& st) { st.set_int(keys::S_LevelUnlockNumber, 2); };
+        GameRun r(open_to_3);
         r.seconds(10);
         ASSERT_EQ(r.scene(), "MainMenu");
         r.run("ad close\n");  // the app-open ad
@@ -243,6 +246,30 @@ TEST(MainMenu, AddressesThatAreNotWebPagesAreNeverHandedToTheSystem) {
     EXPECT_EQ(w.errors().size(), 2u);
 }
 
+// A second level press while a level loads cannot come from a finger or a key (the loading
+// panels cover the lists); called directly, the handlers still start no second load.
+TEST(MainMenu, ALevelPressWhileALevelLoadsStartsNoSecondLoad) {
+    std::ifstream in(std::string(HR_ASSETS_DIR) + "/scenes/MainMenu.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    TestWorld w(with_game_prefabs({{"MainMenu", text.str()}, {"GamePlay", "{}"}}));
+    register_components(w.registry);
+    FakeAdService ads;
+    w.engine->services().put<AdService>(ads);
+    ASSERT_TRUE(w.engine->open("MainMenu"));
+    w.frames(1);
+    auto& menu = *w.scene().find("MenuManager")->get_component<Main_Manager>();
+    menu.Level_3();
+    w.frames(200);  // into the second stage, the interstitial asked for
+    menu.Level_5();
+    menu.open_world_btn();
+    EXPECT_EQ(w.store.get_int(keys::Level), 3);
+    EXPECT_EQ(menu.LevelNumber, 3);
+    w.frames(290);
+    EXPECT_EQ(w.engine->active_name(), "GamePlay") << "8 s after the first press";
+    EXPECT_EQ(std::count(ads.calls.begin(), ads.calls.end(), "show_interstitial"), 1);
+}
+
 TEST(MainMenu, LockCoversAreHiddenInIndexOrderWithoutReadingPastTheList) {
     TestWorld w{{"S", R"({"objects": [{"name": "a"}, {"name": "b"}, {"name": "c"}]})"}};
     ASSERT_TRUE(w.engine->open("S"));
@@ -264,8 +291,8 @@ TEST(MainMenu, LockCoversAreHiddenInIndexOrderWithoutReadingPastTheList) {
 namespace hr::test {
 namespace {
 
-// Where a finger lands is decided by the layout's hit test (the last shown button under the
-// point): a lock cover and a showing full-screen ad must take the tap themselves.
+// Where a finger lands is decided by the engine's hit test (what is on top at the point): a lock
+// cover and a showing full-screen ad must take the tap themselves.
 TEST(MainMenu, TapsOnALockedLevelOrOnAShowingAdReachNoGameButton) {
     GameRun r;  // from the consent gate: the app-open ad is still up when the menu arrives
     r.seconds(10);
@@ -284,7 +311,10 @@ TEST(MainMenu, TapsOnALockedLevelOrOnAShowingAdReachNoGameButton) {
     const glm::vec2 level1 = layout_rect(*menu.find("S_Level1")).center();
     const glm::vec2 level5 = layout_rect(*menu.find("S_Level5")).center();
     EXPECT_EQ(button_at(menu, level1)->name(), "S_Level1");
-    EXPECT_EQ(button_at(menu, level5)->name(), "S_Lock5");
+    const SceneObject* on_lock = UiStack(menu).at(level5).top;
+    ASSERT_NE(on_lock, nullptr);
+    EXPECT_EQ(on_lock->name().rfind("S_Lock5", 0), 0u) << on_lock->name() << ": the cover or on it";
+    EXPECT_EQ(button_at(menu, level5), nullptr) << "the cover is no button of the level";
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ TEST_P(EveryLevel, TheAutopilotDeliversFromTheMenusPressToTheCompletePanel) {
         s.set_int(keys::S_LevelUnlockNumber, 14);
         s.set_int(keys::D_LevelUnlockNumber, 14);
     };
+    setup.first_frames = 1;  // the menu's start, which opens the lists from the numbers above
     GameRun r(setup);
     if (p.level != 0) {
         r.game->store().set_int(keys::S_LevelUnlockNumber, kUnlockedBefore);

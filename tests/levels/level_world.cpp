@@ -101,14 +101,16 @@ std::string screens_json() {
                                  "up": "horn_pointer_up"}}]},
     {"name": "ParkSign", "hidden": true, "ui": {"type": "image", "size": [200, 200]}},
     {"name": "Splash", "hidden": true, "ui": {"type": "panel", "anchor": "stretch"}},
-    {"name": "PausePnl", "hidden": true, "ui": {"type": "panel", "size": [800, 600]}, "children": [
+    {"name": "PausePnl", "hidden": true, "ui": {"type": "panel", "pos": [-450, 0],
+                                                "size": [800, 600]}, "children": [
       {"name": "ResumeBtn", "ui": {"type": "button", "pos": [0, -150], "size": [300, 100],
                                    "handler": "resume_btn"}},
       {"name": "PauseRestartBtn", "ui": {"type": "button", "size": [300, 100],
                                          "handler": "restart_btn"}},
       {"name": "PauseHomeBtn", "ui": {"type": "button", "pos": [0, 150], "size": [300, 100],
                                       "handler": "home_btn"}}]},
-    {"name": "CompletePnl", "hidden": true, "ui": {"type": "panel", "size": [800, 600]},
+    {"name": "CompletePnl", "hidden": true, "ui": {"type": "panel", "pos": [450, 0],
+                                                   "size": [800, 600]},
      "children": [
       {"name": "CoinsLabel", "ui": {"type": "label", "pos": [0, -200], "size": [400, 80]}},
       {"name": "NextBtn", "ui": {"type": "button", "pos": [0, -50], "size": [300, 100],

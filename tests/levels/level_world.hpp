@@ -93,7 +93,7 @@ struct LevelWorld {
     // tests drive into and out of trigger volumes.
     void teleport_truck(const std::string& name);
     // Presses (or holds and lets go of) the shown button bound to a handler, as a finger would.
-    bool press(const std::string& handler) { return engine->press(handler); }
+    bool press(const std::string& handler) { return static_cast<bool>(engine->press(handler)); }
     int plays_of(const std::string& clip) const { return audio.plays_of(clip); }
     // Drives the truck into the pick-up volume and waits out the hook-up (3 s and the splash).
     void hook_up();

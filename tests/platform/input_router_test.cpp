@@ -180,15 +180,53 @@ TEST(InputRouterKeys, MenuFocusMovesAndConfirms) {
     Fixture f;
     // The first arrow shows the focus on the first button; the next moves it right.
     f.feed({key(SDL_SCANCODE_RIGHT, true), key(SDL_SCANCODE_RIGHT, false)});
-    EXPECT_EQ(f.router.focused(), f.world.scene().find("Left"));
-    EXPECT_TRUE(f.router.show_focus());
+    EXPECT_EQ(f.world.engine->focused_button(), f.world.scene().find("Left"));
+    EXPECT_NE(f.world.engine->focused_button(), nullptr);
     f.feed({key(SDL_SCANCODE_RIGHT, true), key(SDL_SCANCODE_RIGHT, false)});
-    EXPECT_EQ(f.router.focused(), f.world.scene().find("Right"));
+    EXPECT_EQ(f.world.engine->focused_button(), f.world.scene().find("Right"));
     f.feed({key(SDL_SCANCODE_RIGHT, true), key(SDL_SCANCODE_RIGHT, false)});
-    EXPECT_EQ(f.router.focused(), f.world.scene().find("Right")) << "nothing further right";
+    EXPECT_EQ(f.world.engine->focused_button(), f.world.scene().find("Right"))
+        << "nothing further right";
     f.feed({key(SDL_SCANCODE_RETURN, true), key(SDL_SCANCODE_RETURN, false)});
     EXPECT_EQ(pings("B"), 1);
     EXPECT_EQ(pings("A"), 0);
+}
+
+TEST(InputRouterKeys, EscapeAPhonesBackButtonAndBPressTheWayBackAndCoversTakeClicks) {
+    TestWorld world({{"Menu", R"({"objects": [
+        {"name": "A", "components": [{"type": "Waiter", "fields": {"secs": 100}}]},
+        {"name": "B", "components": [{"type": "Waiter", "fields": {"secs": 100}}]},
+        {"name": "Play", "ui": {"type": "button", "size": [400, 200], "handler": "ping",
+                                "target": "A"}},
+        {"name": "Lock", "ui": {"type": "panel", "size": [400, 200], "color": [0, 0, 0, 0.9]}},
+        {"name": "Back", "ui": {"type": "button", "anchor": "bottom_left", "pos": [40, -40],
+                                "size": [300, 130], "handler": "ping", "target": "B",
+                                "back": true}}]})"}});
+    Journal::clear();
+    ASSERT_TRUE(world.engine->open("Menu"));
+    InputRouter router(world.input);
+    router.set_view(letterbox({1920, 1080}), 1.0f, {1920, 1080});
+    auto feed = [&](const SDL_Event& e) {
+        router.begin_frame(*world.engine);
+        router.handle(e, *world.engine);
+        router.finish_frame(*world.engine);
+        world.frames(1);
+    };
+    SDL_Event pad_b{};
+    pad_b.type = SDL_CONTROLLERBUTTONDOWN;
+    pad_b.cbutton.button = SDL_CONTROLLER_BUTTON_B;
+    feed(key(SDL_SCANCODE_ESCAPE, true));
+    feed(key(SDL_SCANCODE_ESCAPE, false));
+    feed(key(SDL_SCANCODE_AC_BACK, true));
+    feed(key(SDL_SCANCODE_AC_BACK, false));
+    feed(pad_b);
+    EXPECT_EQ(pings("B"), 3);
+    // A click on the lock presses nothing beneath it, and the focus skips what it covers.
+    feed(mouse_button(true, 960, 540));
+    feed(mouse_button(false, 960, 540));
+    EXPECT_EQ(pings("A"), 0);
+    feed(key(SDL_SCANCODE_RETURN, true));
+    EXPECT_EQ(world.engine->focused_button(), world.scene().find("Back"));
 }
 
 TEST(InputRouterKeys, KeysFillTheDriveAndTheEdges) {
