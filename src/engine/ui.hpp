@@ -57,6 +57,9 @@ struct Widget {
     // Held down by a finger or the QA console. Written only by the engine's widget holds
     // (WidgetHolds), which also call the down and up handlers; pedals and the drawing read it.
     bool held = false;
+    // Drawn pressed though no finger holds it: a pedal or steering button that the keyboard,
+    // a gamepad or the autopilot is pressing. Set at run time by the controls, for the look only.
+    bool looks_pressed = false;
     // Turned about its centre, clockwise, degrees; set at run time (the steering wheel).
     float rotation_deg = 0.0f;
 

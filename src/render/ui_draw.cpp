@@ -240,7 +240,8 @@ void UiDrawer::draw_widget(const SceneObject& obj, ImDrawList& list, const UiVie
         }
         case WidgetKind::Button: {
             const glm::vec4 base = button_color(w);
-            const auto [a, b, radius] = draw_raised(list, lo, hi, base, w.held, s);
+            const auto [a, b, radius] =
+                draw_raised(list, lo, hi, base, w.held || w.looks_pressed, s);
             if (interaction.focused == &obj) {
                 // White on a dark edge, so the ring shows on light cards (the consent form) as
                 // well as on dark screens.

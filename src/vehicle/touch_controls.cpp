@@ -237,6 +237,30 @@ void VehicleControls::set_scheme(ControlScheme s) {
     }
 }
 
+void VehicleControls::update() {
+    const DriveInput& d = ctx().input.drive();
+    constexpr float kShownAt = 0.05f;  // below this a pedal or a steer reads as off
+    const auto show = [](PedalButton* p, bool on) {
+        if (p == nullptr) return;
+        if (Widget* w = p->object().widget()) w->looks_pressed = on && !w->held;
+    };
+    show(gas, d.throttle > kShownAt);
+    show(brake, d.brake > kShownAt);
+    show(left, d.steering < -kShownAt);
+    show(right, d.steering > kShownAt);
+    if (wheel == nullptr) return;
+    Widget* w = wheel->object().widget();
+    if (w == nullptr) return;
+    if (wheel->in_use()) {
+        shown_turn_deg_ = wheel->turn_deg();  // a finger turns it: it shows its own turn
+        return;
+    }
+    const float target = std::clamp(d.steering, -1.0f, 1.0f) * wheel->max_turn_deg;
+    shown_turn_deg_ =
+        approach(shown_turn_deg_, target, wheel->return_deg_per_s * frame_seconds(*this));
+    w->rotation_deg = shown_turn_deg_;
+}
+
 SourcedDrive VehicleControls::drive_input() const {
     SourcedDrive d;
     switch (current_scheme()) {

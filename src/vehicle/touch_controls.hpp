@@ -136,6 +136,11 @@ class VehicleControls : public Component, public DriveSource {
     void on_hidden() override;
     ~VehicleControls() override;
 
+    // The controls on screen show what the truck is given this frame when it comes from the
+    // keyboard, a gamepad or the autopilot: the wheel turns with the steering (easing as the
+    // truck's own steering does), the pedals and steering buttons look pressed.
+    void update() override;
+
     void set_scheme(ControlScheme s);
     ControlScheme current_scheme() const { return static_cast<ControlScheme>(scheme); }
     // What the controls of the scheme on screen give this frame, and which of it is in use.
@@ -144,6 +149,9 @@ class VehicleControls : public Component, public DriveSource {
     // 0..1, steering -1 (left) .. 1), leaving out a scripted drive: what the truck gets unless
     // the autopilot or the console drives.
     DriveInput sample() const;
+
+  private:
+    float shown_turn_deg_ = 0.0f;  // the wheel's turn as drawn when no finger holds it
 };
 
 }  // namespace hr

@@ -97,6 +97,40 @@ TEST_F(Controls, PedalsRiseWhileHeldCanBeDroppedToZeroAndKeyboardAlwaysDrives) {
     EXPECT_FLOAT_EQ(in.steering, -0.4f);
 }
 
+TEST_F(Controls, KeyboardDrivingShowsOnTheControlsWithoutBecomingTheirInput) {
+    auto& wheel = w.component<SteeringWheel>("Controls/Wheel");
+    const Widget& wheel_image = *w.object("Controls/Wheel").widget();
+    const Widget& gas = *w.object("Controls/Gas").widget();
+    const Widget& brake = *w.object("Controls/Brake").widget();
+    w.input.keys = {.throttle = 1.0f, .steering = 1.0f};
+    w.frames(1);
+    EXPECT_TRUE(gas.looks_pressed);
+    EXPECT_FALSE(gas.held) << "no finger holds it";
+    EXPECT_FALSE(brake.looks_pressed);
+    EXPECT_GT(wheel_image.rotation_deg, 0.0f) << "it starts turning right at once";
+    EXPECT_LT(wheel_image.rotation_deg, wheel.max_turn_deg) << "eases, not snaps";
+    w.seconds(1.0);
+    EXPECT_FLOAT_EQ(wheel_image.rotation_deg, wheel.max_turn_deg) << "full lock shows full turn";
+    EXPECT_EQ(wheel.turn_deg(), 0.0f) << "the wheel's own turn is the finger's, still none";
+    EXPECT_FALSE(wheel.in_use()) << "so the keys stay the steering's source";
+    EXPECT_FLOAT_EQ(controls.sample().steering, 1.0f);
+
+    w.input.keys = {.brake = 1.0f};
+    w.seconds(1.0);
+    EXPECT_FALSE(gas.looks_pressed);
+    EXPECT_TRUE(brake.looks_pressed);
+    EXPECT_FLOAT_EQ(wheel_image.rotation_deg, 0.0f) << "springs back with the keys let go";
+
+    // A finger on the wheel: the image shows the finger's turn, whatever the keys say.
+    w.input.keys = {.steering = -1.0f};
+    const glm::vec2 c = centre("Controls/Wheel");
+    press(1, c + glm::vec2(150, 0));
+    w.frames(1);
+    move(1, c + glm::vec2(0, 150));
+    w.frames(1);
+    EXPECT_NEAR(wheel_image.rotation_deg, 90.0f, 0.5f);
+}
+
 TEST_F(Controls, ButtonsSchemeSteersWithLeftAndRightTogetherWithTheGas) {
     controls.set_scheme(ControlScheme::Buttons);
     press(1, centre("Controls/LeftBtn"));
