@@ -2,7 +2,9 @@
 // four trucks, buying with coins, selecting, and the paint the driving scene's truck then wears.
 #include <gtest/gtest.h>
 
+#include "engine/scene.hpp"
 #include "game_run.hpp"
+#include "vehicle/truck_catalog.hpp"
 
 namespace hr::test {
 namespace {
@@ -163,6 +165,31 @@ TEST(Garage, TheStoredSelectionPaintsTheTruckFromTheMenusStart) {
         r.seconds(8.1);
         ASSERT_EQ(r.scene(), "GamePlay");
         EXPECT_EQ(r.state()["fields"]["Truck"]["cab_material"]["texture"], "TruckPaint3");
+    }
+}
+
+// The garage's four paints are the cab paints of the four truck settings (assets/trucks/), so a
+// truck repainted there and not in the menu (or the other way round) is caught here.
+TEST(Garage, EachTrucksPaintIsItsSettingsCabPaint) {
+    GameRun r(garage_menu());
+    const Scene& menu = *r.game->engine().active_scene();
+    for (int i = 0; i < kGarageTrucks; ++i) {
+        const TruckSettings* t = r.game->catalog().truck(truck_settings_name(i));
+        ASSERT_NE(t, nullptr) << i;
+        const Texture* tex = menu.find_texture("TruckPaint" + std::to_string(i));
+        ASSERT_NE(tex, nullptr) << i;
+        const json& want = t->cab_paint.recipe;  // read back through floats
+        ASSERT_EQ(tex->recipe.size(), want.size()) << i << ": " << tex->recipe.dump();
+        for (const auto& [key, value] : want.items()) {
+            if (!value.is_array()) {
+                EXPECT_EQ(tex->recipe[key], value) << "truck " << i << ", " << key;
+                continue;
+            }
+            for (std::size_t c = 0; c < value.size(); ++c) {
+                EXPECT_NEAR(tex->recipe[key][c].get<double>(), value[c].get<double>(), 1e-6)
+                    << "truck " << i << ", " << key;
+            }
+        }
     }
 }
 
