@@ -215,8 +215,15 @@ void ResourceTable::create(Scene& scene) const {
     SharedResources* shared = scene.ctx().services.find<SharedResources>();
     for (auto& [name, d] : textures_) {
         json recipe = *d.value;
-        const bool is_shared = recipe.value("shared", false);
-        recipe.erase("shared");
+        bool is_shared = false;
+        if (auto it = recipe.find("shared"); it != recipe.end()) {
+            if (!it->is_boolean()) {
+                Where{scene.name(), d.scope, {}}.fail("texture '" + name +
+                                                      "', field 'shared' needs true or false");
+            }
+            is_shared = it->get<bool>();
+            recipe.erase(it);
+        }
         const bool anisotropic = recipe.value("anisotropic", false);
         if (is_shared && shared)
             scene.use_shared(shared->texture(name, recipe, anisotropic));

@@ -47,19 +47,30 @@ TEST(SharedResources, AMaterialRepaintedInOneSceneIsWornAsLeftByTheNext) {
     EXPECT_TRUE(w.errors().empty()) << w.errors().front();
 }
 
-TEST(SharedResources, ASharedMaterialOnATextureOfItsSceneAloneIsRefused) {
-    TestWorld w({{"A", R"({
-      "textures": {"Grey": {"kind": "solid"}},
-      "materials": {"Cab": {"shared": true, "texture": "Grey"}},
-      "objects": [{"name": "Holder", "components": [{"type": "Refs", "fields": {"paint": "Cab"}}]}]
-    })"}});
-    SharedResources shared;
-    w.engine->services().put(shared);
-    EXPECT_FALSE(w.engine->open("A"));
-    const std::string why = w.engine->last_load_error();
-    EXPECT_NE(why.find("material 'Cab' is shared, so its texture 'Grey' must be shared too"),
-              std::string::npos)
-        << why;
+TEST(SharedResources, WhatCannotBeSharedIsRefusedNamingTheResource) {
+    const struct {
+        const char* textures;
+        const char* cab;
+        const char* why;
+    } cases[] = {
+        {R"({"Grey": {"kind": "solid"}})", R"({"shared": true, "texture": "Grey"})",
+         "material 'Cab' is shared, so its texture 'Grey' must be shared too"},
+        {R"({"Grey": {"kind": "solid", "shared": "yes"}})", R"({"texture": "Grey"})",
+         "texture 'Grey', field 'shared' needs true or false"},
+        {R"({"Grey": {"kind": "solid"}})", R"({"shared": 1})",
+         "material 'Cab', field 'shared' needs true or false"},
+    };
+    for (const auto& c : cases) {
+        const std::string scene = std::string(R"({"textures": )") + c.textures +
+                                  R"(, "materials": {"Cab": )" + c.cab + R"(}, "objects": [
+            {"name": "Holder", "components": [{"type": "Refs", "fields": {"paint": "Cab"}}]}]})";
+        TestWorld w({{"A", scene}});
+        SharedResources shared;
+        w.engine->services().put(shared);
+        EXPECT_FALSE(w.engine->open("A")) << c.why;
+        const std::string why = w.engine->last_load_error();
+        EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    }
 }
 
 }  // namespace
