@@ -39,6 +39,16 @@ class ConsentFacility {
     virtual void show_privacy_options_form(Completion done) = 0;
 };
 
+// What became of the last rewarded video asked for, as the player saw it. For the panel that
+// offered the video, so it can tell the player what happened; the reward itself comes only
+// through the reward-earned handler and the done flags.
+enum class RewardedVideoState {
+    NotShown,     ///< none came on screen: nothing ready, ads off, or another ad in front
+    Showing,      ///< playing, its reward not yet earned
+    Earned,       ///< its reward was earned (it may still be on screen)
+    ClosedEarly,  ///< closed before its end: it earns nothing
+};
+
 // The ad service the game calls: one instance for the life of the process, found in the
 // context's services. Every operation returns at once and reports nothing; any show may show
 // nothing (none ready, ads off on the device, a placement rule). Earned rewards reach the game
@@ -60,6 +70,8 @@ class AdService : public AdServiceFlags {
     // Whether an ad can come at all now: the service was started, ads are on for the device and
     // the user has not declined them. What an ad-loading panel says follows it.
     virtual bool serving() const = 0;
+    // The last show_rewarded_video's video (NotShown before any was asked for).
+    virtual RewardedVideoState rewarded_video_state() const = 0;
 
     virtual ConsentFacility& consent() = 0;
 };

@@ -355,6 +355,7 @@ void TestAdNetwork::show_interstitial() {
 
 void TestAdNetwork::show_rewarded_video() {
     count("show_rewarded_video");
+    video_state_ = RewardedVideoState::NotShown;
     if (!enabled()) return;
     if (!rewarded_.ready) {
         fetch(rewarded_);
@@ -362,6 +363,7 @@ void TestAdNetwork::show_rewarded_video() {
     }
     if (on_screen_ == FullScreen::None && !consent_panel_->shown_self()) {
         open_full_screen(FullScreen::Rewarded);
+        video_state_ = RewardedVideoState::Showing;
     }
 }
 
@@ -405,6 +407,7 @@ void TestAdNetwork::set_fill(bool on) {
 bool TestAdNetwork::earn() {
     if (on_screen_ != FullScreen::Rewarded || video_earned_) return false;
     video_earned_ = true;
+    video_state_ = RewardedVideoState::Earned;
     countdown_->set_text("Reward earned \xE2\x80\x94 close the video");
     reporter_.post(AdReward{"test_reward", 1});
     // The report comes on the network's thread; whoever asked waits for it to be handled so the
@@ -425,7 +428,10 @@ bool TestAdNetwork::close() {
     full_screen_panel_->hide();
     any_full_screen_closed_ = true;
     last_full_screen_closed_ = now();
-    if (kind == FullScreen::Rewarded) fetch(rewarded_);
+    if (kind == FullScreen::Rewarded) {
+        if (!video_earned_) video_state_ = RewardedVideoState::ClosedEarly;
+        fetch(rewarded_);
+    }
     return true;
 }
 
@@ -443,6 +449,7 @@ void TestAdNetwork::tick() {
     if (on_screen_ == FullScreen::Rewarded && !video_earned_) {
         if (t >= video_ends_) {
             video_earned_ = true;
+            video_state_ = RewardedVideoState::Earned;
             countdown_->set_text("Reward earned \xE2\x80\x94 close the video");
             reporter_.post(AdReward{"test_reward", 1});
             if (deterministic_) reporter_.wait_idle();

@@ -110,6 +110,7 @@ class TestAdNetwork final : public AdService, public ConsentFacility {
     void show_interstitial() override;
     void show_rewarded_video() override;
     bool serving() const override { return enabled(); }
+    RewardedVideoState rewarded_video_state() const override { return video_state_; }
     ConsentFacility& consent() override { return *this; }
 
     // ConsentFacility
@@ -196,6 +197,7 @@ class TestAdNetwork final : public AdService, public ConsentFacility {
     bool any_full_screen_closed_ = false;
     Nanos video_ends_ = 0;
     bool video_earned_ = false;
+    RewardedVideoState video_state_ = RewardedVideoState::NotShown;
 
     std::optional<int> next_scene_;
     Nanos next_scene_at_ = 0;

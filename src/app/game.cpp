@@ -111,6 +111,7 @@ Game::Game(const Options& options, const std::filesystem::path& program,
     engine_->services().put(autopilot_);
     catalog_ = load_catalog(assets_, log_);
     engine_->services().put(catalog_);
+    engine_->services().put(shared_);
     ads_ = std::make_unique<TestAdNetwork>(*engine_, log_, config_.ads, device_.memory_mb(),
                                            data_dir_ / kConsentFileName,
                                            consent_script(options.consent));

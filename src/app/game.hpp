@@ -17,6 +17,7 @@
 #include "engine/physics.hpp"
 #include "engine/random.hpp"
 #include "engine/settings_store.hpp"
+#include "engine/shared_resources.hpp"
 #include "levels/autopilot.hpp"
 #include "vehicle/truck_catalog.hpp"
 
@@ -78,6 +79,7 @@ class Game {
     GameConfig config_;
     AutopilotRequest autopilot_;
     TruckCatalog catalog_;
+    SharedResources shared_;  ///< the truck paint the garage and the driving scene share
     std::unique_ptr<TestAdNetwork> ads_;
     std::unique_ptr<Engine> engine_;
     Frontend no_window_;

@@ -10,6 +10,7 @@ void Camera::reflect(Reflect<Camera>& r) {
     r.field("near_m", &Camera::near_m);
     r.field("far_m", &Camera::far_m);
     r.field("priority", &Camera::priority);
+    r.field("behind_menu", &Camera::behind_menu);
 }
 
 Camera* active_camera(const Scene& scene) {

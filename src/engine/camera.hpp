@@ -16,6 +16,9 @@ class Camera : public Component {
     float near_m = 0.3f;
     float far_m = 3000.0f;
     int priority = 0;
+    // A view behind a menu's widgets (the garage's turntable): the keys still work the menu's
+    // buttons instead of driving, as they do in a scene seen through an ordinary camera.
+    bool behind_menu = false;
 
     static void reflect(Reflect<Camera>& r);
 };

@@ -200,11 +200,20 @@ static T* find_named(const std::vector<std::unique_ptr<T>>& v, std::string_view 
     }
     return nullptr;
 }
+template <class T>
+static T* find_shared(const std::vector<T*>& v, std::string_view name) {
+    for (T* p : v) {
+        if (p->name == name) return p;
+    }
+    return nullptr;
+}
 Material* Scene::find_material(std::string_view name) const {
-    return find_named(materials_, name);
+    if (Material* m = find_named(materials_, name)) return m;
+    return find_shared(shared_materials_, name);
 }
 Texture* Scene::find_texture(std::string_view name) const {
-    return find_named(textures_, name);
+    if (Texture* t = find_named(textures_, name)) return t;
+    return find_shared(shared_textures_, name);
 }
 SoundClip* Scene::find_sound(std::string_view name) const {
     return find_named(sounds_, name);

@@ -37,6 +37,9 @@ class Scene {
     Texture& add_texture(Texture t);
     Material& add_material(Material m);
     SoundClip& add_sound(SoundClip s);
+    // A resource that lives for the run (SharedResources), found by name like the scene's own.
+    void use_shared(Texture& t) { shared_textures_.push_back(&t); }
+    void use_shared(Material& m) { shared_materials_.push_back(&m); }
 
     // Makes the built scene live: computes what is shown, calls on_shown and queues starts.
     // Objects and components added later are placed as they are added.
@@ -84,6 +87,8 @@ class Scene {
     std::vector<std::unique_ptr<Texture>> textures_;
     std::vector<std::unique_ptr<Material>> materials_;
     std::vector<std::unique_ptr<SoundClip>> sounds_;
+    std::vector<Texture*> shared_textures_;
+    std::vector<Material*> shared_materials_;
     std::vector<Component*> pending_starts_;
     RoutineScheduler routines_;
 };

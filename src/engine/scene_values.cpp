@@ -5,6 +5,7 @@
 #include "engine/scene.hpp"
 #include "engine/scene_build.hpp"
 #include "engine/scene_file.hpp"
+#include "engine/shared_resources.hpp"
 
 namespace hr {
 
@@ -211,8 +212,23 @@ void ResourceTable::merge(const json& doc, const Scope& scope, const Where& w) {
 }
 
 void ResourceTable::create(Scene& scene) const {
+    SharedResources* shared = scene.ctx().services.find<SharedResources>();
     for (auto& [name, d] : textures_) {
-        scene.add_texture(Texture{name, *d.value, d.value->value("anisotropic", false)});
+        json recipe = *d.value;
+        bool is_shared = false;
+        if (auto it = recipe.find("shared"); it != recipe.end()) {
+            if (!it->is_boolean()) {
+                Where{scene.name(), d.scope, {}}.fail("texture '" + name +
+                                                      "', field 'shared' needs true or false");
+            }
+            is_shared = it->get<bool>();
+            recipe.erase(it);
+        }
+        const bool anisotropic = recipe.value("anisotropic", false);
+        if (is_shared && shared)
+            scene.use_shared(shared->texture(name, recipe, anisotropic));
+        else
+            scene.add_texture(Texture{name, recipe, anisotropic});
     }
     for (auto& [name, d] : sounds_)
         scene.add_sound(SoundClip{name, *d.value});
@@ -220,6 +236,7 @@ void ResourceTable::create(Scene& scene) const {
         const Where w{scene.name(), d.scope, {}};
         Material mat;
         mat.name = name;
+        bool is_shared = false;
         for (auto& [k, v] : d.value->items()) {
             if (k == "color") {
                 mat.color = read_color(v, w, "color");
@@ -230,11 +247,24 @@ void ResourceTable::create(Scene& scene) const {
                     w.fail("material '" + name + "', field 'texture' names a missing texture '" +
                            tn + "'");
                 }
+            } else if (k == "shared") {
+                if (!v.is_boolean())
+                    w.fail("material '" + name + "', field 'shared' needs true or false");
+                is_shared = v.get<bool>();
             } else {
                 w.fail("material '" + name + "': unknown field '" + k + "'");
             }
         }
-        scene.add_material(std::move(mat));
+        if (is_shared && shared) {
+            // What a shared material shows must outlive the scene that set it.
+            if (mat.main_texture && !shared->holds(mat.main_texture)) {
+                w.fail("material '" + name + "' is shared, so its texture '" +
+                       mat.main_texture->name + "' must be shared too");
+            }
+            scene.use_shared(shared->material(mat));
+        } else {
+            scene.add_material(std::move(mat));
+        }
     }
 }
 

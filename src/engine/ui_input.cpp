@@ -189,7 +189,8 @@ bool press_button(SceneObject& button) {
 }
 
 bool UiFocus::navigates(const Scene* active, const Scene& overlay) {
-    if (!active || !active_camera(*active)) return true;
+    const Camera* camera = active ? active_camera(*active) : nullptr;
+    if (!camera || camera->behind_menu) return true;
     const UiStack stack(nullptr, overlay);
     return !stack.focusable().empty();
 }

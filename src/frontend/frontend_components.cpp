@@ -1,5 +1,6 @@
 #include "frontend/frontend_components.hpp"
 
+#include "frontend/garage_view.hpp"
 #include "frontend/main_manager.hpp"
 #include "frontend/opt_manager.hpp"
 #include "frontend/startt.hpp"
@@ -10,6 +11,8 @@ void register_frontend_components(ComponentRegistry& registry) {
     registry.add<OptManager>("OptManager");
     registry.add<startt>("startt");
     registry.add<Main_Manager>("Main_Manager");
+    registry.add<Turntable>("Turntable");
+    registry.add<HidesWhileShown>("HidesWhileShown");
 }
 
 }  // namespace hr

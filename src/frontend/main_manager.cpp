@@ -34,10 +34,26 @@ void Main_Manager::reflect(Reflect<Main_Manager>& r) {
         .field("counter", &Main_Manager::counter)
         .field("totalcoins", &Main_Manager::totalcoins)
         .field("unlockamount", &Main_Manager::unlockamount)
+        .field("LeftBtn", &Main_Manager::LeftBtn)
+        .field("RightBtn", &Main_Manager::RightBtn)
+        .field("BuyBtn", &Main_Manager::BuyBtn)
+        .field("SelectBtn", &Main_Manager::SelectBtn)
+        .field("SelectImg", &Main_Manager::SelectImg)
+        .field("LockedImg", &Main_Manager::LockedImg)
+        .field("UnlockedImg", &Main_Manager::UnlockedImg)
+        .field("purchaseImg", &Main_Manager::purchaseImg)
+        .field("unabletopurchaseimg", &Main_Manager::unabletopurchaseimg)
+        .field("UnlockAmountImg", &Main_Manager::UnlockAmountImg)
+        .field("TruckMaterial", &Main_Manager::TruckMaterial)
+        .field("TruckTexture", &Main_Manager::TruckTexture)
         .field("totalcoin_txt", &Main_Manager::totalcoin_txt)
+        .field("unlockamount_txt", &Main_Manager::unlockamount_txt)
         .field("btnClickSound", &Main_Manager::btnClickSound)
         .field("RewardPnl", &Main_Manager::RewardPnl)
-        .optional()
+        .field("adBtn1", &Main_Manager::adBtn1)
+        .field("adBtn2", &Main_Manager::adBtn2)
+        .field("reward_notice_pnl", &Main_Manager::reward_notice_pnl)
+        .field("reward_notice_txt", &Main_Manager::reward_notice_txt)
         .handler("play_btn", &Main_Manager::play_btn)
         .handler("garage_btn", &Main_Manager::garage_btn)
         .handler("setting_btn", &Main_Manager::setting_btn)
@@ -73,7 +89,19 @@ void Main_Manager::reflect(Reflect<Main_Manager>& r) {
         .handler("tilt_control", &Main_Manager::tilt_control)
         .handler("music_on_btn_fun", &Main_Manager::music_on_btn_fun)
         .handler("music_off_btn_fun", &Main_Manager::music_off_btn_fun)
-        .routine("LoadLevel", &Main_Manager::LoadLevel);
+        .handler("IncrementCounter", &Main_Manager::IncrementCounter)
+        .handler("DecrementCounter", &Main_Manager::DecrementCounter)
+        .handler("select_btn_fun", &Main_Manager::select_btn_fun)
+        .handler("buy_btn_fun", &Main_Manager::buy_btn_fun)
+        .handler("RewardADPnl", &Main_Manager::RewardADPnl)
+        .handler("RewardADPnlNO", &Main_Manager::RewardADPnlNO)
+        .handler("AD_CoinRewardYES", &Main_Manager::AD_CoinRewardYES)
+        .routine("LoadLevel", &Main_Manager::LoadLevel)
+        .routine("purchaseseccessful", &Main_Manager::purchaseseccessful)
+        .routine("unabletopurchase", &Main_Manager::unabletopurchase)
+        .routine("ADWait", &Main_Manager::ADWait)
+        .routine("RewardMsg", &Main_Manager::RewardMsg)
+        .routine("RewardNotice", &Main_Manager::RewardNotice);
 }
 
 void Main_Manager::loaded() {
@@ -94,6 +122,9 @@ void Main_Manager::start() {
     counter = store.get_int(keys::TruckNumber);
     totalcoins = store.get_int(keys::TotalCoins);
     totalcoin_txt->set_text(std::to_string(totalcoins));
+    // The selected truck's paint from the first frame on, not only once the garage was left:
+    // after a restart the driving scene would otherwise show the default paint.
+    set_Material();
 
     selected_controls();
     // The stored music setting governs from the first menu on, so a player who turned sound off
@@ -122,6 +153,7 @@ void Main_Manager::play_btn() {
 }
 void Main_Manager::garage_btn() {
     swap(main_pnl, garage_pnl);
+    TruckChange();
 }
 void Main_Manager::setting_btn() {
     swap(main_pnl, setting_pnl);
@@ -154,6 +186,7 @@ void Main_Manager::exit_no_btn() {
 }
 void Main_Manager::garage_to_main() {
     swap(garage_pnl, main_pnl);
+    set_Material();
 }
 void Main_Manager::exit_yes_btn() {
     click();

@@ -10,6 +10,9 @@
 namespace hr {
 
 class AdService;
+class SettingsStore;
+struct Material;
+struct Texture;
 
 // The store and privacy-policy addresses the menu opens (assets/config.json), put in the
 // context's services by the app. Missing in tests: the two buttons then open nothing.
@@ -20,8 +23,9 @@ struct MenuLinks {
 
 // The menu scene's controller: the coin balance, the moves between the menu's panels, the
 // trailer mode, the chosen level or free drive, the control scheme and music setting, the store
-// and privacy pages, quitting, and the loading sequence into "GamePlay". The garage and the coin
-// reward of the same panels come with their own operations later.
+// and privacy pages, quitting, and the loading sequence into "GamePlay"; the garage, where trucks
+// are browsed, bought and selected (main_manager_garage.cpp); and the rewarded video for 100
+// coins offered on the two ad buttons (main_manager_reward.cpp).
 class Main_Manager : public Component, public Main_ManagerFlags {
   public:
     SceneObject* main_pnl = nullptr;
@@ -41,18 +45,37 @@ class Main_Manager : public Component, public Main_ManagerFlags {
     SceneObject* Music_OFF_Btn = nullptr;
     std::vector<SceneObject*> S_LevelUnlock;  ///< entry i covers level i + 2
     std::vector<SceneObject*> D_LevelUnlock;
-    int LevelNumber = 0;  ///< 0 the free drive, 1 to 15
-    int counter = 0;      ///< truck shown in the garage
-    int totalcoins = 0;   ///< coin balance as last read
-    int unlockamount = 0;
+    int LevelNumber = 0;   ///< 0 the free drive, 1 to 15
+    int counter = 0;       ///< truck shown in the garage
+    int totalcoins = 0;    ///< coin balance as last read
+    int unlockamount = 0;  ///< price of the truck shown, coins
+    SceneObject* LeftBtn = nullptr;
+    SceneObject* RightBtn = nullptr;
+    SceneObject* BuyBtn = nullptr;
+    SceneObject* SelectBtn = nullptr;
+    SceneObject* SelectImg = nullptr;    ///< the truck shown is the selected one
+    SceneObject* LockedImg = nullptr;    ///< the truck shown is not owned
+    SceneObject* UnlockedImg = nullptr;  ///< owned, not the selection
+    SceneObject* purchaseImg = nullptr;
+    SceneObject* unabletopurchaseimg = nullptr;
+    SceneObject* UnlockAmountImg = nullptr;  ///< the price tag
+    std::vector<Material*> TruckMaterial;    ///< the truck's painted materials: entries 0 and 1
+    std::vector<Texture*> TruckTexture;      ///< one paint per truck index
     Widget* totalcoin_txt = nullptr;
+    Widget* unlockamount_txt = nullptr;
     AudioSource* btnClickSound = nullptr;
     SceneObject* RewardPnl = nullptr;
+    SceneObject* adBtn1 = nullptr;
+    SceneObject* adBtn2 = nullptr;
+    // Tells the player, in one line, why a video they asked for paid nothing.
+    SceneObject* reward_notice_pnl = nullptr;
+    Widget* reward_notice_txt = nullptr;
 
     static void reflect(Reflect<Main_Manager>& r);
 
     void loaded() override;
     void start() override;
+    void update() override;
 
     // Navigation.
     void play_btn();
@@ -100,12 +123,45 @@ class Main_Manager : public Component, public Main_ManagerFlags {
     void double_mode_level_unlock();
     Routine LoadLevel();
 
+    // Garage.
+    void IncrementCounter();
+    void DecrementCounter();
+    void TruckChange();
+    void select_btn_fun();
+    void set_Material();
+    void buy_btn_fun();
+    Routine purchaseseccessful();
+    Routine unabletopurchase();
+
+    // Menu coin reward.
+    void RewardADPnl();
+    void RewardADPnlNO();
+    void AD_CoinRewardYES();
+    void GiveReward(int RewardAmount);
+    Routine ADWait();
+    Routine RewardMsg();
+    Routine RewardNotice();
+
   private:
     void click();
     void swap(SceneObject* hide, SceneObject* show);
     void choose_level(int level);
+    void paint(Texture* texture);
+    void poll_reward();
+    void follow_video();
+    void notice(const char* line);
     AdService* ads_ = nullptr;
+    bool watching_video_ = false;  ///< a video asked for here is on screen, not yet earned
 };
+
+// The garage's catalogue: the price of truck 1 to 3 in coins (truck 0 is never sold), and
+// whether a truck is owned as its ownership key says (exactly 1; truck 0 always).
+inline constexpr int kTruckPrices[] = {0, 10000, 15000, 20000};
+int truck_price(int truck_index);
+bool owns_truck(const SettingsStore& store, int truck_index);
+
+// What the menu's video pays, coins.
+inline constexpr int kMenuVideoCoins = 100;
 
 // Hides the first `unlock_number` covers of a level list, in index order, and never reads past
 // its end: a number larger than the list opens the whole list.

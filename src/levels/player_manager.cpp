@@ -104,6 +104,9 @@ void Player_Manager::loaded() {
 void Player_Manager::start() {
     DoubleCoinsCheck = false;
     SkipLevelCheck = false;
+    // A menu coin request left pending (its video never showed or was closed early) would
+    // otherwise take a level offer's video here and pay 100 coins in the next menu instead.
+    Main_ManagerFlags::CoinsRewardCheck = false;
     TotalCoins = 0;
     LevelCoins = 0;
     const SettingsStore& store = ctx().store;

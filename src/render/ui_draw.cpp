@@ -107,8 +107,9 @@ bool UiDrawer::init() {
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
-    // Latin-1 covers the game's texts; a smaller atlas builds faster at start-up.
-    static const ImWchar ranges[] = {0x0020, 0x00FF, 0x2013, 0x2026, 0};
+    // Latin-1 covers the game's texts, with the two arrowheads of the garage; a smaller atlas
+    // builds faster at start-up.
+    static const ImWchar ranges[] = {0x0020, 0x00FF, 0x2013, 0x2026, 0x25B6, 0x25C0, 0};
     ImFontConfig config;
     config.OversampleH = 1;
     config.OversampleV = 1;

@@ -21,6 +21,7 @@ class FakeAdService final : public AdService, public ConsentFacility {
     void show_interstitial() override { calls.push_back("show_interstitial"); }
     void show_rewarded_video() override { calls.push_back("show_rewarded_video"); }
     bool serving() const override { return may_request; }
+    RewardedVideoState rewarded_video_state() const override { return video; }
     ConsentFacility& consent() override { return *this; }
 
     void request_consent_info_update(const ConsentRequestParameters&, Completion done) override {
@@ -34,6 +35,7 @@ class FakeAdService final : public AdService, public ConsentFacility {
     bool can_request_ads() const override { return may_request; }
     void show_privacy_options_form(Completion done) override { done(std::nullopt); }
     bool may_request = true;
+    RewardedVideoState video = RewardedVideoState::NotShown;
 };
 
 }  // namespace hr::test

@@ -12,6 +12,7 @@
 #include "frontend/main_manager.hpp"
 #include "game_run.hpp"
 #include "support/test_world.hpp"
+#include "vehicle/truck_catalog.hpp"
 
 namespace hr::test {
 namespace {
@@ -232,7 +233,9 @@ TEST(MainMenu, AddressesThatAreNotWebPagesAreNeverHandedToTheSystem) {
     std::ifstream in(std::string(HR_ASSETS_DIR) + "/scenes/MainMenu.json");
     std::stringstream text;
     text << in.rdbuf();
+    TruckCatalog catalog = TruckCatalog::from_folder(HR_ASSETS_DIR);  // the garage's truck
     TestWorld w(with_game_prefabs({{"MainMenu", text.str()}}));
+    w.engine->services().put(catalog);
     register_components(w.registry);
     FakeAdService ads;
     w.engine->services().put<AdService>(ads);
@@ -252,7 +255,9 @@ TEST(MainMenu, ALevelPressWhileALevelLoadsStartsNoSecondLoad) {
     std::ifstream in(std::string(HR_ASSETS_DIR) + "/scenes/MainMenu.json");
     std::stringstream text;
     text << in.rdbuf();
+    TruckCatalog catalog = TruckCatalog::from_folder(HR_ASSETS_DIR);  // the garage's truck
     TestWorld w(with_game_prefabs({{"MainMenu", text.str()}, {"GamePlay", "{}"}}));
+    w.engine->services().put(catalog);
     register_components(w.registry);
     FakeAdService ads;
     w.engine->services().put<AdService>(ads);

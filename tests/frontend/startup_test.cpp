@@ -10,9 +10,9 @@
 #include "ads/consent_store.hpp"
 #include "ads/fake_ad_service.hpp"
 #include "engine/scene.hpp"
-#include "frontend/frontend_components.hpp"
 #include "game_run.hpp"
 #include "support/test_world.hpp"
+#include "vehicle/truck_catalog.hpp"
 
 namespace hr::test {
 namespace {
@@ -152,12 +152,13 @@ TEST(StartUp, WithoutItsAdServiceTheGameStopsAtTheGateAndWithOneThatRefusesAdsIt
         ss << in.rdbuf();
         return ss.str();
     };
+    TruckCatalog catalog = TruckCatalog::from_folder(HR_ASSETS_DIR);  // the garage's truck
     TestWorld w(with_game_prefabs({{"ConsentGate", text("ConsentGate")},
                                    {"Splash", text("Splash")},
                                    {"MainMenu", text("MainMenu")},
                                    {"GamePlay", text("GamePlay")}}));
-    register_ads_components(w.registry);
-    register_frontend_components(w.registry);
+    register_components(w.registry);  // the menu's garage shows a lit truck
+    w.engine->services().put(catalog);
     // Every game has its ad service: one put together without it fails at its first scene and
     // says why, instead of running on with no ads at all.
     ASSERT_FALSE(w.engine->open("ConsentGate"));
