@@ -283,8 +283,14 @@ float Terrain::height_at(float local_x, float local_z) const {
     if (h.empty()) return 0.0f;
     const int n = resolution;
     const float half = size * 0.5f, step = spacing();
-    const float gx = std::clamp((local_x + half) / step, 0.0f, static_cast<float>(n - 1));
-    const float gz = std::clamp((local_z + half) / step, 0.0f, static_cast<float>(n - 1));
+    // Grid coordinates, safe to cast to an index: beyond the square (an infinity too) the nearest
+    // edge, and a coordinate that is not a number (a body whose physics blew up) the middle.
+    const auto grid = [&](float local) {
+        const float g = (local + half) / step;
+        const auto last = static_cast<float>(n - 1);
+        return std::isnan(g) ? 0.5f * last : std::clamp(g, 0.0f, last);
+    };
+    const float gx = grid(local_x), gz = grid(local_z);
     const int ix = std::min(static_cast<int>(gx), n - 2),
               iz = std::min(static_cast<int>(gz), n - 2);
     const float tx = gx - static_cast<float>(ix), tz = gz - static_cast<float>(iz);

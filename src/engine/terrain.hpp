@@ -59,7 +59,8 @@ class Terrain : public Component {
     // Grid spacing, metres.
     float spacing() const { return size / static_cast<float>(resolution - 1); }
     // Height at (x, z) relative to the object, interpolated between samples
-    // (as the physics heightfield's triangles do); outside the square, the nearest edge.
+    // (as the physics heightfield's triangles do); outside the square, the nearest edge. Any
+    // input gives a height of the ground: a coordinate that is not a number reads the middle.
     float height_at(float local_x, float local_z) const;
     // The lowest and highest sample.
     float min_height() const;

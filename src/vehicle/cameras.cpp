@@ -19,13 +19,6 @@ namespace hr {
 namespace {
 constexpr float kClearance = 0.4f;  // m kept between the camera and the ground
 
-float wrap_deg(float d) {
-    while (d > 180.0f)
-        d -= 360.0f;
-    while (d < -180.0f)
-        d += 360.0f;
-    return d;
-}
 float heading_deg(const SceneObject& o) {
     const glm::vec3 f = o.world_rotation() * glm::vec3(0, 0, 1);
     return std::atan2(f.x, f.z) * 180.0f / kPi;
@@ -112,7 +105,9 @@ void ChaseCamera::place(bool smooth) {
     const float dt = dt_of(*this);
     const float k = smooth ? std::min(follow_per_s * dt, 1.0f) : 1.0f;
     const float heading = heading_deg(*target);
-    if (!placed_) yaw_ = heading;
+    // A yaw that is no longer a number (the truck's own rotation was not, for a frame) starts
+    // afresh behind the truck instead of staying lost.
+    if (!placed_ || !std::isfinite(yaw_)) yaw_ = heading;
     yaw_ = wrap_deg(yaw_ + wrap_deg(heading - yaw_) * k);
     const float yaw = (yaw_ + swing_deg_) * kPi / 180.0f;
     const float pitch = pitch_deg * kPi / 180.0f;
