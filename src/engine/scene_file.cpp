@@ -4,6 +4,7 @@
 #include <map>
 
 #include "engine/component.hpp"
+#include "engine/json_text.hpp"
 #include "engine/scene.hpp"
 #include "engine/scene_build.hpp"
 #include "engine/scene_repeat.hpp"
@@ -24,8 +25,8 @@ bool plain_file_name(std::string_view name) {
 
 json parse_scene_text(std::string_view scene_name, std::string_view text) {
     try {
-        return json::parse(text);
-    } catch (const json::parse_error& e) {
+        return parse_json_text(text, HugeNumbers::AsLargest);
+    } catch (const JsonTextError& e) {
         throw SceneLoadError("scene '" + std::string(scene_name) +
                              "': not valid JSON: " + e.what());
     }
@@ -382,8 +383,8 @@ class Builder {
         if (!text) w.fail("field 'prefab' names a missing prefab '" + name + "'");
         json doc;
         try {
-            doc = json::parse(*text);
-        } catch (const json::parse_error& e) {
+            doc = parse_json_text(*text, HugeNumbers::AsLargest);
+        } catch (const JsonTextError& e) {
             w.fail("prefab '" + name + "': not valid JSON: " + e.what());
         }
         const std::string of = "prefab '" + name + "': ";

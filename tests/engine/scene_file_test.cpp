@@ -162,6 +162,55 @@ INSTANTIATE_TEST_SUITE_P(
                R"([{"name": "M", "position": [1, 2]}])",
                {"object 'M'", "field 'position'"}}));
 
+// Nesting is bounded before anything walks it (copies, comparisons and dumps of JSON recurse):
+// a file nested absurdly deep fails to load with a message naming it, whichever way it nests.
+TEST(SceneFile, NestingTooDeepIsRefusedNamingTheFile) {
+    const auto nested = [](int n, const std::string& open, const std::string& close) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += open;
+        for (int i = 0; i < n; ++i)
+            out += close;
+        return out;
+    };
+    const std::string children =
+        R"({"objects": [)" + nested(10'000, R"({"name": "o", "children": [)", "]}") + "]}";
+    const std::string recipe =
+        R"({"textures": {"T": {"kind": )" + nested(1'000'000, "[", "]") + R"(}}, "objects": []})";
+    const std::string in_a_field =
+        std::string(R"({"objects": [{"name": "W", "components": [{"type": "Waiter", )") +
+        R"("fields": {"next": )" + nested(100'000, "{\"a\": ", "}") + "}}]}]}";
+    struct Case {
+        const char* name;
+        std::string scene;
+        TestWorld::Texts prefabs;
+        std::string expected;
+    } cases[] = {
+        {"Children", children, {}, "scene 'Deep': not valid JSON: nested deeper than 200"},
+        {"Recipe", recipe, {}, "scene 'Deep': not valid JSON: nested deeper than 200"},
+        {"Field", in_a_field, {}, "scene 'Deep': not valid JSON: nested deeper than 200"},
+        {"Prefab",
+         R"({"objects": [{"name": "P", "prefab": "tower"}]})",
+         {{"tower",
+           R"({"objects": [{"name": "L", "children": [)" + nested(50'000, "[", "]") + "]}]}"}},
+         "scene 'Deep', object 'P', prefab 'tower': not valid JSON: nested deeper than 200"},
+    };
+    for (const Case& c : cases) {
+        TestWorld w({{"Deep", c.scene}, {"Start", R"({"objects": [{"name": "W", "components": [
+                        {"type": "Waiter", "fields": {"secs": 0.1, "next": "Deep"}}]}]})"}},
+                    c.prefabs);
+        EXPECT_FALSE(w.engine->open("Deep")) << c.name;
+        EXPECT_EQ(w.engine->last_load_error().rfind(c.expected, 0), 0u)
+            << c.name << ": " << w.engine->last_load_error().substr(0, 300);
+        // The same file read in the background while another scene runs.
+        ASSERT_TRUE(w.engine->open("Start")) << c.name;
+        w.scene().find("W")->get_component<Waiter>()->load_next_background();
+        w.frames(1);
+        EXPECT_EQ(w.scene().name(), "Start") << c.name;
+        EXPECT_EQ(w.engine->last_load_error().rfind(c.expected, 0), 0u) << c.name;
+    }
+}
+
 TEST(SceneFile, NotJsonIsReportedWithTheSceneName) {
     TestWorld w({{"Bad", "{\"objects\": [ {\"name\": "}});
     EXPECT_FALSE(w.engine->open("Bad"));
