@@ -13,6 +13,12 @@ struct Range {
     const char* unit = "";  ///< "m", "kg", "deg", "s"...; empty for counts, ratios and factors
 };
 
+// Ranges that many fields share.
+inline constexpr Range kWorldRange{-100'000.0, 100'000.0, "m"};   ///< a place in a world: 200 km
+inline constexpr Range kDirectionRange{-1.0, 1.0};                ///< each axis of a direction
+inline constexpr Range kColorRange{0.0, 1.0};                     ///< linear RGB(A)
+inline constexpr Range kInt32Range{-2147483648.0, 2147483647.0};  ///< what the store holds
+
 // "0.5 to 20 m".
 std::string range_text(const Range& range);
 // A number as messages show it: "0.25", "1e+06".

@@ -75,6 +75,9 @@ class ScopedNames final : public NameResolver {
     const Scope& scope_;
 };
 
+// Angles as people write them: a few turns either way at most.
+constexpr Range kRotationRange{-3600.0, 3600.0, "deg"};
+
 bool is_one_of(const std::string& k, std::initializer_list<const char*> keys) {
     for (const char* key : keys) {
         if (k == key) return true;
@@ -212,9 +215,12 @@ class Builder {
             if (!o["hidden"].is_boolean()) w.fail("field 'hidden' needs true or false");
             obj.set_shown(!o["hidden"].get<bool>());
         }
-        if (o.contains("position")) obj.set_local_position(read_vec3(o["position"], w, "position"));
+        if (o.contains("position")) {
+            obj.set_local_position(read_vec3(o["position"], w, "position", kWorldRange));
+        }
         if (o.contains("rotation")) {
-            obj.set_local_rotation(euler_degrees(read_vec3(o["rotation"], w, "rotation")));
+            obj.set_local_rotation(
+                euler_degrees(read_vec3(o["rotation"], w, "rotation", kRotationRange)));
         }
     }
 

@@ -18,16 +18,16 @@ namespace hr {
 
 void Scenery::reflect(Reflect<Scenery>& r) {
     r.field("parts", &Scenery::parts);
-    r.field("placements", &Scenery::placements);
+    r.field("placements", &Scenery::placements, {-100000, 100000, "m (x, z), deg (yaw)"});
     r.field("scatter", &Scenery::scatter);
     r.field("along_road", &Scenery::along_road).optional();
-    r.field("along_every_m", &Scenery::along_every_m);
-    r.field("along_offset_m", &Scenery::along_offset_m);
-    r.field("along_from_m", &Scenery::along_from_m);
-    r.field("along_to_m", &Scenery::along_to_m);
+    r.field("along_every_m", &Scenery::along_every_m, {0, 10000, "m"});
+    r.field("along_offset_m", &Scenery::along_offset_m, {-1000, 1000, "m"});
+    r.field("along_from_m", &Scenery::along_from_m, {0, 1000000, "m"});
+    r.field("along_to_m", &Scenery::along_to_m, {0, 1000000, "m"});
     r.field("on_ground", &Scenery::on_ground);
-    r.field("view_m", &Scenery::view_m);
-    r.field("scale_jitter", &Scenery::scale_jitter);
+    r.field("view_m", &Scenery::view_m, {1, 20000, "m"});
+    r.field("scale_jitter", &Scenery::scale_jitter, {0, 0.5});
     r.field("casts_shadow", &Scenery::casts_shadow);
 }
 
@@ -177,19 +177,14 @@ void Scenery::loaded() {
         throw FieldError("field 'placements': " + std::to_string(placements.size()) +
                          " placements, at most " + std::to_string(kMaxSceneryPlacements));
     }
-    if (!(view_m > 0.0f && view_m <= 20000.0f))
-        throw FieldError("field 'view_m': " + std::to_string(view_m) + " is outside 0 to 20000 m");
-    if (!(scale_jitter >= 0.0f && scale_jitter <= 0.5f)) {
-        throw FieldError("field 'scale_jitter': " + std::to_string(scale_jitter) +
-                         " is outside 0 to 0.5");
-    }
     parts_.clear();
     for (std::size_t i = 0; i < parts.size(); ++i)
         parts_.push_back(PartReader(parts[i], i, scene()).read());
     read_areas();
-    if (along_every_m != 0.0f && !(along_every_m >= 0.5f && along_every_m <= 10000.0f)) {
-        throw FieldError("field 'along_every_m': " + std::to_string(along_every_m) +
-                         " is outside 0.5 to 10000 m");
+    // 0 is none; otherwise copies at least half a metre apart.
+    if (along_every_m != 0.0f && along_every_m < 0.5f) {
+        throw FieldError("field 'along_every_m': " + number_text(along_every_m) +
+                         " is outside 0.5 to 10000 m (or 0: none)");
     }
     if (along_every_m > 0.0f && (!along_road || !along_road->get_component<Road>()))
         throw FieldError("field 'along_road' must name a road when along_every_m is set");

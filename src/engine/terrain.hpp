@@ -35,7 +35,6 @@ class Terrain : public Component {
     Material* material = nullptr;
 
     static void reflect(Reflect<Terrain>& r);
-    void loaded() override;     // refuses sizes and resolutions outside their ranges
     void on_shown() override;   // the ground joins the physics world
     void on_hidden() override;  // and leaves it
     ~Terrain() override;

@@ -61,16 +61,16 @@ glm::vec3 clear_line_of_sight(Component& asker, const glm::vec3& from, const glm
 
 void ChaseCamera::reflect(Reflect<ChaseCamera>& r) {
     r.field("target", &ChaseCamera::target);
-    r.field("pitch_deg", &ChaseCamera::pitch_deg);
-    r.field("distance", &ChaseCamera::distance);
-    r.field("height", &ChaseCamera::height);
+    r.field("pitch_deg", &ChaseCamera::pitch_deg, {-89, 89, "deg"});
+    r.field("distance", &ChaseCamera::distance, {0, 1000, "m"});
+    r.field("height", &ChaseCamera::height, {-100, 1000, "m"});
     r.field("over_cab", &ChaseCamera::over_cab);
     r.field("distance_adjustment", &ChaseCamera::distance_adjustment);
-    r.field("max_distance", &ChaseCamera::max_distance);
-    r.field("side_factor", &ChaseCamera::side_factor);
-    r.field("swing_deg_per_px", &ChaseCamera::swing_deg_per_px);
-    r.field("swing_return_deg_s", &ChaseCamera::swing_return_deg_s);
-    r.field("follow_per_s", &ChaseCamera::follow_per_s);
+    r.field("max_distance", &ChaseCamera::max_distance, {0, 1000, "m"});
+    r.field("side_factor", &ChaseCamera::side_factor, {0, 1});
+    r.field("swing_deg_per_px", &ChaseCamera::swing_deg_per_px, {-10, 10, "deg/px"});
+    r.field("swing_return_deg_s", &ChaseCamera::swing_return_deg_s, {0, 3600, "deg/s"});
+    r.field("follow_per_s", &ChaseCamera::follow_per_s, {0, 1000, "1/s"});
 }
 
 void ChaseCamera::start() {
@@ -150,8 +150,8 @@ void ChaseCamera::late_update() {
 
 void CabCamera::reflect(Reflect<CabCamera>& r) {
     r.field("target", &CabCamera::target);
-    r.field("seat", &CabCamera::seat);
-    r.field("look_down_deg", &CabCamera::look_down_deg);
+    r.field("seat", &CabCamera::seat, {-20, 20, "m"});
+    r.field("look_down_deg", &CabCamera::look_down_deg, {-89, 89, "deg"});
 }
 
 void CabCamera::on_shown() {
@@ -175,9 +175,9 @@ void CabCamera::late_update() {
 
 void OrbitCamera::reflect(Reflect<OrbitCamera>& r) {
     r.field("target", &OrbitCamera::target);
-    r.field("radius", &OrbitCamera::radius);
-    r.field("height", &OrbitCamera::height);
-    r.field("speed_deg_s", &OrbitCamera::speed_deg_s);
+    r.field("radius", &OrbitCamera::radius, {0, 1000, "m"});
+    r.field("height", &OrbitCamera::height, {-100, 1000, "m"});
+    r.field("speed_deg_s", &OrbitCamera::speed_deg_s, {-3600, 3600, "deg/s"});
 }
 
 void OrbitCamera::on_shown() {
