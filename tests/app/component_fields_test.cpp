@@ -104,8 +104,8 @@ struct Fields : ::testing::Test {
             const std::string name = "Ranges";
             if (!v.text.empty()) {
                 doc = parse_scene_text(name, R"({"objects": [{"name": "Thing", "components": [)"
-                                             R"({"type": ")" + f.component +
-                                                 R"(", "fields": {")" + f.field +
+                                             R"({"type": ")" +
+                                                 f.component + R"(", "fields": {")" + f.field +
                                                  R"(": )" + as_field_text(f, v.text) + "}}]}]}");
             } else {
                 doc = {{"objects",
