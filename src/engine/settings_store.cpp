@@ -5,9 +5,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <ctime>
 #include <limits>
 #include <system_error>
+
+#include "engine/kept_aside.hpp"
 
 namespace hr {
 
@@ -163,26 +164,12 @@ Opened open_file(const fs::path& file) {
     return out;
 }
 
-std::string utc_stamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%S", &utc);
-    return text;
-}
-
-bool taken(const fs::path& path) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(path, ec));
-}
-
 using Companions = std::vector<std::string>;
 
 Companions companions_beside(const fs::path& file) {
     Companions out;
     for (const char* companion : kCompanions) {
-        if (taken(file.string() + companion)) out.emplace_back(companion);
+        if (name_taken(file.string() + companion)) out.emplace_back(companion);
     }
     return out;
 }
@@ -192,19 +179,12 @@ Companions companions_beside(const fs::path& file) {
 // appeared because we opened it (an empty WAL and its index) are no evidence, and SQLite reuses
 // them safely for the fresh store.
 fs::path move_aside(const fs::path& file, const Companions& found, std::error_code& ec) {
-    const std::string base = file.string() + ".damaged-" + utc_stamp();
-    std::string kept = base;
-    for (int n = 2;; ++n) {
-        bool is_free = !taken(kept);
-        for (const char* companion : kCompanions)
-            is_free = is_free && !taken(kept + companion);
-        if (is_free) break;
-        kept = base + "-" + std::to_string(n);
-    }
+    const std::string kept = kept_aside_name(file, "damaged", {"-wal", "-shm", "-journal"});
     fs::rename(file, kept, ec);
     for (const std::string& companion : found) {
         if (!ec) fs::rename(file.string() + companion, kept + companion, ec);
     }
+    if (!ec) sync_folder(file.parent_path());
     return kept;
 }
 
@@ -225,7 +205,7 @@ std::unique_ptr<SettingsStore> SqliteStore::open(const fs::path& file, Log& log)
                   in_memory);
         return std::make_unique<MemoryStore>();
     }
-    const bool existed = taken(file);
+    const bool existed = name_taken(file);
     const Companions found = companions_beside(file);
     Opened opened = open_file(file);
     if (opened.failure.empty()) return store(opened);
