@@ -14,7 +14,7 @@
 namespace hr {
 namespace {
 
-std::vector<std::string> errors_of(const Log& log) {
+std::vector<std::string> config_errors(const Log& log) {
     std::vector<std::string> out;
     for (const Log::Line& line : log.peek()) {
         if (line.level == Log::Level::Error) out.push_back(line.text);
@@ -34,7 +34,7 @@ Loaded load(const std::string& text) {
     std::ofstream(file) << text;
     Log log(false);
     Loaded out{load_game_config(file, log), {}, file.string()};
-    out.errors = errors_of(log);
+    out.errors = config_errors(log);
     return out;
 }
 
