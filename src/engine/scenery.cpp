@@ -145,14 +145,20 @@ void Scenery::read_areas() {
                 throw FieldError(at + "." + it.key() + "' is not an area's field");
         }
         const json* rect = a.contains("area") ? &a["area"] : nullptr;
+        const auto in_world = [](const json& v) {
+            return v.is_number() && range_refusal(v.get<double>(), kWorldRange).empty();
+        };
         if (!rect || !rect->is_array() || rect->size() != 4 ||
-            !std::all_of(rect->begin(), rect->end(), [](const json& v) { return v.is_number(); }))
-            throw FieldError(at + ".area' needs four numbers [x0, z0, x1, z1]");
+            !std::all_of(rect->begin(), rect->end(), in_world))
+            throw FieldError(at + ".area' needs four numbers [x0, z0, x1, z1] within " +
+                             range_text(kWorldRange));
+        // Whole numbers are checked before they are narrowed to an int.
         const json count = a.value("count", json());
-        if (!count.is_number_integer() || count.get<int>() < 1 || count.get<int>() > 20000)
+        if (!count.is_number_integer() || !range_refusal(count.get<double>(), {1, 20000}).empty())
             throw FieldError(at + ".count' needs a whole number from 1 to 20000");
         const json seed = a.value("seed", json(1));
-        if (!seed.is_number_integer()) throw FieldError(at + ".seed' needs a whole number");
+        if (!seed.is_number_integer() || !range_refusal(seed.get<double>(), kInt32Range).empty())
+            throw FieldError(at + ".seed' needs a whole number of 32 bits");
         const json clear = a.value("clear_m", json(4.0));
         if (!clear.is_number() || clear.get<float>() < 0.0f || clear.get<float>() > 500.0f)
             throw FieldError(at + ".clear_m' needs a number from 0 to 500");

@@ -2,7 +2,8 @@
 
 #include <stdlib.h>
 
-#include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -116,16 +117,17 @@ class ConsoleRig {
     }
 
     // "frames N" and "wait S" past a second of game time run a second (60 frames) instead.
+    // Read as the console reads a number of seconds (strtod: "+5", "1e3", "inf" too), so that
+    // nothing it would take as a long wait slips through.
     static std::string held_to_a_second(std::string_view line) {
         std::istringstream words{std::string(line)};
         std::string command, count, rest;
         if (!(words >> command >> count) || (command != "frames" && command != "wait"))
             return std::string(line);
-        double value = 0.0;
-        const auto [end, ec] = std::from_chars(count.data(), count.data() + count.size(), value);
-        const bool large = ec == std::errc::result_out_of_range ||
-                           (ec == std::errc() && !(value <= (command == "wait" ? 1.0 : 60.0)));
-        if (!large) return std::string(line);
+        char* end = nullptr;
+        const double value = std::strtod(count.c_str(), &end);
+        const double cap = command == "wait" ? 1.0 : 60.0;
+        if (end == count.c_str() || value <= cap || std::isnan(value)) return std::string(line);
         std::getline(words, rest);
         return command + (command == "wait" ? " 1" : " 60") + rest;
     }
