@@ -24,7 +24,9 @@ namespace {
 class Spinner : public Component {
   public:
     float speed = 1.0f;
-    static void reflect(Reflect<Spinner>& r) { r.field("speed", &Spinner::speed); }
+    static void reflect(Reflect<Spinner>& r) {
+        r.field("speed", &Spinner::speed, {-1000000, 1000000});
+    }
     void update() override {
         angle_ += speed * static_cast<float>(ctx().clock.delta_seconds());
         if (angle_ > 6.2831853f) angle_ -= 6.2831853f;

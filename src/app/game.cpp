@@ -9,6 +9,7 @@
 #include "engine/mesh.hpp"
 #include "engine/scenery.hpp"
 #include "engine/terrain.hpp"
+#include "engine/world_edge.hpp"
 #include "frontend/frontend_components.hpp"
 #include "levels/levels_components.hpp"
 #include "vehicle/settings_reader.hpp"
@@ -25,6 +26,7 @@ void register_components(ComponentRegistry& registry) {
     registry.add<Terrain>("Terrain");
     registry.add<Road>("Road");
     registry.add<Scenery>("Scenery");
+    registry.add<WorldEdge>("WorldEdge");
     register_ads_components(registry);
     register_frontend_components(registry);
     registry.add<Light>("Light");

@@ -32,6 +32,29 @@ bool parse_whole(const std::string& s, T& out) {
     return ec == std::errc() && p == s.data() + s.size();
 }
 
+// The longest run `wait` and `frames` may ask for: a day of game time.
+constexpr double kMaxWaitSeconds = 86'400;
+constexpr long long kMaxFrames = 86'400LL * 60;
+
+// Settings keys are the game's own short names; a key typed at the console is held to the same,
+// so a stray byte cannot become a key that every later run has to carry.
+constexpr std::size_t kMaxKeyLength = 64;
+bool plain_key(const std::string& key) {
+    if (key.empty() || key.size() > kMaxKeyLength) return false;
+    for (const char c : key) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte > 0x7e) return false;
+    }
+    return true;
+}
+
+// Console output is JSON, and JSON text is UTF-8. What is written here may hold bytes that are
+// not (a console line, a key kept by an earlier run, a path, a file's parse error): they are
+// written as U+FFFD instead of ending the run.
+std::string json_line(const json& j) {
+    return j.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 bool parse_real(const std::string& s, double& out) {
     try {
         std::size_t used = 0;
@@ -104,7 +127,7 @@ json describe_labels(const Scene& scene) {
 QaConsole::QaConsole(Game& game, std::ostream& out) : game_(&game), out_(&out) {}
 
 void QaConsole::error(const std::string& what) {
-    *out_ << json{{"error", what}}.dump() << '\n';
+    *out_ << json_line(json{{"error", what}}) << '\n';
 }
 
 void QaConsole::advance_frames(long long n) {
@@ -167,15 +190,16 @@ bool QaConsole::execute(const std::string& line) {
     if (cmd == "frames") {
         long long n = 0;
         if (!want(1)) return true;
-        if (!parse_whole(args[0], n) || n < 0) {
-            error("'frames' needs a whole number of frames, 0 or more");
+        if (!parse_whole(args[0], n) || n < 0 || n > kMaxFrames) {
+            error("'frames' needs a whole number of frames from 0 to " +
+                  std::to_string(kMaxFrames) + " (a day)");
             return true;
         }
         advance_frames(n);
     } else if (cmd == "wait") {
         double secs = 0;
         if (!want(1)) return true;
-        if (!parse_real(args[0], secs) || secs < 0 || secs > 86'400) {
+        if (!parse_real(args[0], secs) || secs < 0 || secs > kMaxWaitSeconds) {
             error("'wait' needs a number of seconds from 0 to 86400");
             return true;
         }
@@ -208,6 +232,11 @@ bool QaConsole::execute(const std::string& line) {
     } else if (cmd == "store") {
         std::int32_t v = 0;
         if (!want(2)) return true;
+        if (!plain_key(args[0])) {
+            error("'store' needs a key of 1 to " + std::to_string(kMaxKeyLength) +
+                  " printable ASCII characters");
+            return true;
+        }
         if (!parse_whole(args[1], v)) {
             error("'store' needs a whole number from -2147483648 to 2147483647");
             return true;
@@ -215,7 +244,7 @@ bool QaConsole::execute(const std::string& line) {
         game_->store().set_int(args[0], v);
     } else if (cmd == "state") {
         if (!want(0)) return true;
-        *out_ << state().dump() << '\n';
+        *out_ << json_line(state()) << '\n';
     } else if (cmd == "quit") {
         if (!want(0)) return true;
         ended_ = true;

@@ -10,7 +10,7 @@ namespace hr {
 
 void AudioSource::reflect(Reflect<AudioSource>& r) {
     r.field("clip", &AudioSource::clip)
-        .field("volume", &AudioSource::volume)
+        .field("volume", &AudioSource::volume, {0, 1})
         .field("loop", &AudioSource::loop)
         .field("play_on_start", &AudioSource::play_on_start)
         .handler("play", &AudioSource::play)

@@ -14,6 +14,7 @@
 #include "engine/scene_object.hpp"
 #include "engine/scenery.hpp"
 #include "engine/terrain.hpp"
+#include "engine/world_edge.hpp"
 
 namespace hr {
 
@@ -91,6 +92,13 @@ struct BulletPhysics::Props {
     std::vector<std::unique_ptr<btRigidBody>> bodies;
 };
 
+struct BulletPhysics::Walls {
+    const WorldEdge* edge = nullptr;
+    std::vector<std::unique_ptr<btBoxShape>> boxes;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btRigidBody> body;
+};
+
 BulletPhysics::BulletPhysics(int rate_hz) : rate_hz_(rate_hz), parts_(std::make_unique<World>()) {
     parts_->broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(
         &parts_->ghost_pairs);
@@ -121,6 +129,8 @@ BulletPhysics::~BulletPhysics() {
     for (auto& p : props_)
         for (auto& body : p->bodies)
             world_->removeRigidBody(body.get());
+    for (auto& w : walls_)
+        world_->removeRigidBody(w->body.get());
     delete world_;
 }
 
@@ -366,6 +376,54 @@ void BulletPhysics::remove_scenery(const Scenery& scenery) {
             world_->removeRigidBody(body.get());
         return true;
     });
+}
+
+void BulletPhysics::add_edge(const WorldEdge& edge) {
+    auto w = std::make_unique<Walls>();
+    w->edge = &edge;
+    w->compound = std::make_unique<btCompoundShape>(true, 4);
+    for (const WorldEdge::Wall& wall : edge.walls()) {
+        w->boxes.push_back(std::make_unique<btBoxShape>(to_bt(wall.size * 0.5f)));
+        w->compound->addChildShape(btTransform(btQuaternion::getIdentity(), to_bt(wall.centre)),
+                                   w->boxes.back().get());
+    }
+    btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, w->compound.get());
+    info.m_friction = 0.3f;
+    w->body = std::make_unique<btRigidBody>(info);
+    world_->addRigidBody(w->body.get(), kGroupStatic, kGroupDynamic);
+    walls_.push_back(std::move(w));
+}
+
+void BulletPhysics::remove_edge(const WorldEdge& edge) {
+    std::erase_if(walls_, [&](const auto& w) {
+        if (w->edge != &edge) return false;
+        world_->removeRigidBody(w->body.get());
+        return true;
+    });
+}
+
+std::vector<RigidBody*> BulletPhysics::jointed_with(const RigidBody& body) const {
+    std::vector<RigidBody*> out;
+    const btRigidBody* first = bullet_body(body);
+    if (!first) return out;
+    std::vector<const btRigidBody*> seen{first}, todo{first};
+    while (!todo.empty()) {
+        // Bullet hands out a body's joints from a body it may change only.
+        auto* b = const_cast<btRigidBody*>(todo.back());
+        todo.pop_back();
+        for (int i = 0; i < b->getNumConstraintRefs(); ++i) {
+            const btTypedConstraint* c = b->getConstraintRef(i);
+            const btRigidBody* other =
+                &c->getRigidBodyA() == b ? &c->getRigidBodyB() : &c->getRigidBodyA();
+            if (std::find(seen.begin(), seen.end(), other) != seen.end()) continue;
+            seen.push_back(other);
+            auto* rb = static_cast<RigidBody*>(other->getUserPointer());
+            if (!rb) continue;  // the fixed body of a joint to nothing
+            out.push_back(rb);
+            todo.push_back(other);
+        }
+    }
+    return out;
 }
 
 void BulletPhysics::sync_before_step() {

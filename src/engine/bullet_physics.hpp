@@ -47,6 +47,9 @@ class BulletPhysics final : public PhysicsBackend {
     void remove_terrain(const Terrain& terrain) override;
     void add_scenery(const Scenery& scenery) override;
     void remove_scenery(const Scenery& scenery) override;
+    void add_edge(const WorldEdge& edge) override;
+    void remove_edge(const WorldEdge& edge) override;
+    std::vector<RigidBody*> jointed_with(const RigidBody& body) const override;
     void step(double dt_seconds, std::vector<TriggerEvent>& events) override;
     int rate_hz() const override { return rate_hz_; }
 
@@ -67,6 +70,7 @@ class BulletPhysics final : public PhysicsBackend {
     struct Volume;
     struct Ground;
     struct Props;
+    struct Walls;
     Body* find(const RigidBody& body) const;
     void apply_kind(Body& b);
     void sync_before_step();
@@ -81,6 +85,7 @@ class BulletPhysics final : public PhysicsBackend {
     std::vector<std::unique_ptr<Volume>> volumes_;
     std::vector<std::unique_ptr<Ground>> grounds_;
     std::vector<std::unique_ptr<Props>> props_;
+    std::vector<std::unique_ptr<Walls>> walls_;
     TriggerTracker tracker_;
 };
 

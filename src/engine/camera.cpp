@@ -6,10 +6,10 @@
 namespace hr {
 
 void Camera::reflect(Reflect<Camera>& r) {
-    r.field("fov_deg", &Camera::fov_deg);
-    r.field("near_m", &Camera::near_m);
-    r.field("far_m", &Camera::far_m);
-    r.field("priority", &Camera::priority);
+    r.field("fov_deg", &Camera::fov_deg, {1, 179, "deg"});
+    r.field("near_m", &Camera::near_m, {0.001, 1000, "m"});
+    r.field("far_m", &Camera::far_m, {0.01, 1000000, "m"});
+    r.field("priority", &Camera::priority, {-1000, 1000});
     r.field("behind_menu", &Camera::behind_menu);
 }
 

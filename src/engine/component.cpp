@@ -81,6 +81,23 @@ std::vector<std::string> ComponentRegistry::names() const {
 }
 
 namespace detail {
+void check_field_number(const std::string& field, double value, const Range& range) {
+    if (const std::string why = range_refusal(value, range); !why.empty())
+        throw FieldError("field '" + field + "': " + why);
+}
+glm::vec3 read_field_vec3(const std::string& field, const nlohmann::json& j, const Range& range) {
+    if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() ||
+        !j[2].is_number()) {
+        throw FieldError("field '" + field + "' needs three numbers [x, y, z]");
+    }
+    glm::vec3 out;
+    for (int i = 0; i < 3; ++i) {
+        const double d = j[static_cast<std::size_t>(i)].get<double>();
+        check_field_number(field + "[" + std::to_string(i) + "]", d, range);
+        out[i] = static_cast<float>(d);
+    }
+    return out;
+}
 bool object_shown_self(const SceneObject* o) {
     return o && o->shown_self();
 }

@@ -5,12 +5,14 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
 
+#include "engine/range.hpp"
 #include "engine/resources.hpp"
 #include "engine/routine.hpp"
 #include "engine/ui.hpp"
@@ -118,6 +120,9 @@ struct FieldInfo {
     std::string name;
     FieldKind kind;
     bool required;  ///< single references must be set in the scene unless declared optional
+    /// Numbers (Integer, Number, and each number of a Vector or VectorList): what a scene may
+    /// set, both ends included, and the unit. The loader refuses anything else.
+    std::optional<Range> range;
     std::function<void(Component&, const nlohmann::json&, NameResolver&)> load;
     std::function<nlohmann::json(const Component&)> dump;
     std::function<const Widget*(const Component&)> label;  ///< Label fields only
@@ -152,6 +157,17 @@ struct is_vector : std::false_type {};
 template <class T>
 struct is_vector<std::vector<T>> : std::true_type {};
 
+// Whether a member of type M is a number (or numbers) and so declares its range.
+template <class M>
+inline constexpr bool is_numeric_field =
+    (std::is_integral_v<M> && !std::is_same_v<M, bool>) || std::is_floating_point_v<M> ||
+    std::is_same_v<M, glm::vec3> || std::is_same_v<M, std::vector<glm::vec3>>;
+
+// Throws FieldError naming `field` unless `value` may be used (range_refusal).
+void check_field_number(const std::string& field, double value, const Range& range);
+// Three numbers [x, y, z], each within `range`; `field` names the whole for messages.
+glm::vec3 read_field_vec3(const std::string& field, const nlohmann::json& j, const Range& range);
+
 bool object_shown_self(const SceneObject* o);
 const Widget* object_widget(const SceneObject* o);
 Component* find_component_on(SceneObject* o, const std::function<bool(Component*)>& match);
@@ -163,9 +179,20 @@ class Reflect {
   public:
     explicit Reflect(ClassInfo& info) : info_(&info) {}
 
-    // Declares a field by name; its kind follows from the member's type.
+    // Declares a field by name; its kind follows from the member's type. A number, or a vector
+    // or list of them, declares the range a scene may set and its unit with the range:
+    // `field("size", &Terrain::size, {1.0, 20000.0, "m"})`.
     template <class M>
-    Reflect& field(std::string name, M T::*member);
+    Reflect& field(std::string name, M T::*member) {
+        static_assert(!detail::is_numeric_field<M>,
+                      "a number field declares its range and unit: field(name, member, range)");
+        return add(std::move(name), member, std::nullopt);
+    }
+    template <class M>
+    Reflect& field(std::string name, M T::*member, const Range& range) {
+        static_assert(detail::is_numeric_field<M>, "only number fields have a range");
+        return add(std::move(name), member, range);
+    }
     // Single references are required unless declared optional with this right after field().
     Reflect& optional() {
         info_->fields.back().required = false;
@@ -184,6 +211,9 @@ class Reflect {
     }
 
   private:
+    template <class M>
+    Reflect& add(std::string name, M T::*member, std::optional<Range> range);
+
     ClassInfo* info_;
 };
 
@@ -213,10 +243,12 @@ class ComponentRegistry {
 
 template <class T>
 template <class M>
-Reflect<T>& Reflect<T>::field(std::string name, M T::*member) {
+Reflect<T>& Reflect<T>::add(std::string name, M T::*member, std::optional<Range> range_given) {
     using nlohmann::json;
     FieldInfo f;
     f.required = false;
+    f.range = range_given;
+    const Range range = range_given.value_or(Range{0.0, 0.0});
     auto self = [member](Component& c) -> M& { return static_cast<T&>(c).*member; };
     auto cself = [member](const Component& c) -> const M& {
         return static_cast<const T&>(c).*member;
@@ -278,24 +310,24 @@ Reflect<T>& Reflect<T>::field(std::string name, M T::*member) {
         f.load = [=](Component& c, const json& j, NameResolver&) {
             if (!j.is_number_integer())
                 throw FieldError("field '" + fname + "' needs a whole number");
-            self(c) = j.get<M>();
+            // Checked before it is narrowed: 4294967296 must not become 0.
+            detail::check_field_number(fname, j.get<double>(), range);
+            self(c) = static_cast<M>(j.get<std::int64_t>());
         };
         f.dump = [=](const Component& c) -> json { return cself(c); };
     } else if constexpr (std::is_floating_point_v<M>) {
         f.kind = FieldKind::Number;
         f.load = [=](Component& c, const json& j, NameResolver&) {
             if (!j.is_number()) throw FieldError("field '" + fname + "' needs a number");
-            self(c) = j.get<M>();
+            const double d = j.get<double>();
+            detail::check_field_number(fname, d, range);
+            self(c) = static_cast<M>(d);
         };
         f.dump = [=](const Component& c) -> json { return cself(c); };
     } else if constexpr (std::is_same_v<M, glm::vec3>) {
         f.kind = FieldKind::Vector;
         f.load = [=](Component& c, const json& j, NameResolver&) {
-            if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() ||
-                !j[2].is_number()) {
-                throw FieldError("field '" + fname + "' needs three numbers [x, y, z]");
-            }
-            self(c) = glm::vec3(j[0].get<float>(), j[1].get<float>(), j[2].get<float>());
+            self(c) = detail::read_field_vec3(fname, j, range);
         };
         f.dump = [=](const Component& c) -> json {
             const glm::vec3& v = cself(c);
@@ -311,7 +343,8 @@ Reflect<T>& Reflect<T>::field(std::string name, M T::*member) {
                     !v[2].is_number()) {
                     throw FieldError("field '" + fname + "' needs a list of [x, y, z]");
                 }
-                out.emplace_back(v[0].get<float>(), v[1].get<float>(), v[2].get<float>());
+                out.push_back(detail::read_field_vec3(
+                    fname + "[" + std::to_string(out.size()) + "]", v, range));
             }
             self(c) = std::move(out);
         };

@@ -3,24 +3,77 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/json_text.hpp"
 #include "engine/log.hpp"
 
 namespace hr {
 
 using nlohmann::json;
 
+namespace {
+
+// The longest build list and build file read: a handful of scenes, written by hand.
+constexpr std::size_t kMaxBuildScenes = 256;
+constexpr std::streamsize kMaxBuildFileBytes = 64 * 1024;
+
+// The scenes of a build file in order; throws std::runtime_error naming the entry that is wrong.
+std::vector<std::string> read_build_list(const std::filesystem::path& folder) {
+    std::ifstream in(folder / "build.json", std::ios::binary);
+    if (!in) throw std::runtime_error("cannot be read");
+    std::string text(static_cast<std::size_t>(kMaxBuildFileBytes) + 1, '\0');
+    in.read(text.data(), kMaxBuildFileBytes + 1);
+    if (in.gcount() > kMaxBuildFileBytes) {
+        throw std::runtime_error("larger than " + std::to_string(kMaxBuildFileBytes) + " bytes");
+    }
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    json doc;
+    try {
+        doc = parse_json_text(text);
+    } catch (const JsonTextError& e) {
+        throw std::runtime_error(std::string("not valid JSON: ") + e.what());
+    }
+    const char* shape = R"(needs {"scenes": ["NAME", ...]})";
+    if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array())
+        throw std::runtime_error(shape);
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
+        if (it.key() != "scenes") throw std::runtime_error("unknown entry '" + it.key() + "'");
+    }
+    const json& scenes = doc["scenes"];
+    if (scenes.empty() || scenes.size() > kMaxBuildScenes) {
+        throw std::runtime_error("'scenes' holds 1 to " + std::to_string(kMaxBuildScenes) +
+                                 " names, not " + std::to_string(scenes.size()));
+    }
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < scenes.size(); ++i) {
+        const std::string at = "'scenes' entry " + std::to_string(i);
+        const json& n = scenes[i];
+        if (!n.is_string() || !plain_file_name(n.get_ref<const std::string&>())) {
+            throw std::runtime_error(at + " (" +
+                                     n.dump(-1, ' ', false, json::error_handler_t::replace) +
+                                     ") is not a scene's name (a plain word)");
+        }
+        const std::string& name = n.get_ref<const std::string&>();
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(folder / (name + ".json"), ec))
+            throw std::runtime_error(at + " names '" + name + "', which has no " + name + ".json");
+        out.push_back(name);
+    }
+    return out;
+}
+
+}  // namespace
+
 SceneLibrary SceneLibrary::from_folder(const std::filesystem::path& folder) {
     SceneLibrary lib;
     lib.folder_ = folder;
     lib.prefab_folder_ = folder.parent_path() / "prefabs";
-    std::ifstream in(folder / "build.json");
-    if (in) {
-        json doc = json::parse(in, nullptr, false);
-        if (doc.is_object() && doc.contains("scenes") && doc["scenes"].is_array()) {
-            for (auto& n : doc["scenes"]) {
-                if (n.is_string()) lib.build_list_.push_back(n.get<std::string>());
-            }
-        }
+    // A folder of scenes without a build list opens its scenes by name only.
+    std::error_code ec;
+    if (!std::filesystem::exists(folder / "build.json", ec)) return lib;
+    try {
+        lib.build_list_ = read_build_list(folder);
+    } catch (const std::runtime_error& e) {
+        lib.error_ = (folder / "build.json").string() + ": " + e.what();
     }
     return lib;
 }
@@ -61,6 +114,7 @@ Engine::Engine(EngineServices services, SceneLibrary library, const ComponentReg
       registry_(&registry) {
     overlay_ = std::make_unique<Scene>("Overlay", -1, ctx_);
     overlay_->activate();
+    if (!library_.error().empty()) svc_.log.error(library_.error());
 }
 
 Engine::~Engine() {
@@ -109,7 +163,7 @@ bool Engine::open(std::string_view name) {
 
 bool Engine::open(int build_index) {
     if (build_index < 0 || build_index >= build_count()) {
-        last_load_error_ = "no scene at build index " + std::to_string(build_index);
+        last_load_error_ = no_scene_at(build_index);
         svc_.log.error(last_load_error_);
         return false;
     }
@@ -133,10 +187,16 @@ void Engine::load(std::string_view name, LoadMode mode) {
 
 void Engine::load(int build_index, LoadMode mode) {
     if (build_index < 0 || build_index >= build_count()) {
-        svc_.log.error("no scene at build index " + std::to_string(build_index));
+        svc_.log.error(no_scene_at(build_index));
         return;
     }
     load(library_.build_list()[static_cast<std::size_t>(build_index)], mode);
+}
+
+std::string Engine::no_scene_at(int build_index) const {
+    std::string why = "no scene at build index " + std::to_string(build_index);
+    if (!library_.error().empty()) why += " (" + library_.error() + ")";
+    return why;
 }
 
 int Engine::active_build_index() const {

@@ -36,9 +36,12 @@ enum class LoadMode {
 class SceneLibrary {
   public:
     SceneLibrary() = default;
-    // Reads `folder/build.json` ({"scenes": ["NAME", ...]}) if present; prefabs come from
-    // `folder/../prefabs`.
+    // Reads `folder/build.json` ({"scenes": ["NAME", ...]}) if there is one; prefabs come from
+    // `folder/../prefabs`. A build list that cannot be read whole is no build list at all (a
+    // list with an entry missing would shift every scene after it), and error() says why.
     static SceneLibrary from_folder(const std::filesystem::path& folder);
+    // Why the build list could not be read, naming the file and the entry; empty if it was.
+    const std::string& error() const { return error_; }
 
     void set_build_list(std::vector<std::string> names) { build_list_ = std::move(names); }
     void add_text(std::string name, std::string text) { texts_[std::move(name)] = std::move(text); }
@@ -59,6 +62,7 @@ class SceneLibrary {
     std::filesystem::path folder_;
     std::filesystem::path prefab_folder_;
     std::vector<std::string> build_list_;
+    std::string error_;
     std::map<std::string, std::string, std::less<>> texts_;
     std::map<std::string, std::string, std::less<>> prefab_texts_;
 };
@@ -155,6 +159,7 @@ class Engine final : public SceneManager {
     std::unique_ptr<Scene> make_scene(const std::string& name, const nlohmann::json* parsed);
     bool replace_with(const std::string& name, const nlohmann::json* parsed);
     void apply_pending_load();
+    std::string no_scene_at(int build_index) const;
     void step_physics();
 
     Clock clock_;

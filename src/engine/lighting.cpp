@@ -6,18 +6,18 @@
 namespace hr {
 
 void Light::reflect(Reflect<Light>& r) {
-    r.field("color", &Light::color);
-    r.field("intensity", &Light::intensity);
-    r.field("ambient", &Light::ambient);
+    r.field("color", &Light::color, {0, 10});
+    r.field("intensity", &Light::intensity, {0, 100});
+    r.field("ambient", &Light::ambient, {0, 10});
     r.field("shadows", &Light::shadows);
 }
 
 void Sky::reflect(Reflect<Sky>& r) {
-    r.field("zenith", &Sky::zenith);
-    r.field("horizon", &Sky::horizon);
-    r.field("fog_color", &Sky::fog_color);
-    r.field("fog_start_m", &Sky::fog_start_m);
-    r.field("fog_end_m", &Sky::fog_end_m);
+    r.field("zenith", &Sky::zenith, kColorRange);
+    r.field("horizon", &Sky::horizon, kColorRange);
+    r.field("fog_color", &Sky::fog_color, kColorRange);
+    r.field("fog_start_m", &Sky::fog_start_m, {0, 1000000, "m"});
+    r.field("fog_end_m", &Sky::fog_end_m, {0, 1000000, "m"});
 }
 
 namespace {

@@ -19,9 +19,9 @@ bool is_mesh_shape(const std::string& shape) {
 
 void MeshRenderer::reflect(Reflect<MeshRenderer>& r) {
     r.field("shape", &MeshRenderer::shape);
-    r.field("size", &MeshRenderer::size);
+    r.field("size", &MeshRenderer::size, {0, 10000, "m"});
     r.field("material", &MeshRenderer::material).optional();
-    r.field("segments", &MeshRenderer::segments);
+    r.field("segments", &MeshRenderer::segments, {0, 256});
     r.field("casts_shadow", &MeshRenderer::casts_shadow);
 }
 

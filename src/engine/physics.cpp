@@ -10,14 +10,14 @@
 namespace hr {
 
 void RigidBody::reflect(Reflect<RigidBody>& r) {
-    r.field("mass", &RigidBody::mass)
-        .field("drag", &RigidBody::drag)
-        .field("angular_drag", &RigidBody::angular_drag)
+    r.field("mass", &RigidBody::mass, {0, 200000, "kg"})
+        .field("drag", &RigidBody::drag, {0, 100, "1/s"})
+        .field("angular_drag", &RigidBody::angular_drag, {0, 100, "1/s"})
         .field("kinematic", &RigidBody::kinematic)
-        .field("size", &RigidBody::size)
-        .field("center", &RigidBody::center)
-        .field("center_of_mass", &RigidBody::center_of_mass)
-        .field("friction", &RigidBody::friction);
+        .field("size", &RigidBody::size, {0, 10000, "m"})
+        .field("center", &RigidBody::center, {-1000, 1000, "m"})
+        .field("center_of_mass", &RigidBody::center_of_mass, {-1000, 1000, "m"})
+        .field("friction", &RigidBody::friction, {0, 10});
 }
 
 void RigidBody::on_shown() {
@@ -54,7 +54,8 @@ glm::vec3 RigidBody::velocity() const {
 }
 
 void TriggerVolume::reflect(Reflect<TriggerVolume>& r) {
-    r.field("size", &TriggerVolume::size).field("center", &TriggerVolume::center);
+    r.field("size", &TriggerVolume::size, {0, 10000, "m"})
+        .field("center", &TriggerVolume::center, {-1000, 1000, "m"});
 }
 
 void TriggerVolume::on_shown() {

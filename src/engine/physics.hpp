@@ -13,6 +13,7 @@ class SceneObject;
 class PhysicsBackend;
 class Terrain;
 class Scenery;
+class WorldEdge;
 
 // A rigid body on its object. Its properties are the game's handles on physics: drag, the
 // kinematic switch (a kinematic body is moved only by its transform, never by forces) and
@@ -107,6 +108,12 @@ class PhysicsBackend {
     // Static colliders from a scenery's collider parts, while the scenery is shown.
     virtual void add_scenery(const Scenery&) {}
     virtual void remove_scenery(const Scenery&) {}
+    // The walls of a world's edge, while its WorldEdge is shown.
+    virtual void add_edge(const WorldEdge&) {}
+    virtual void remove_edge(const WorldEdge&) {}
+    // The bodies jointed to `body`, directly or through others (a truck's hitched trailers),
+    // without `body` itself.
+    virtual std::vector<RigidBody*> jointed_with(const RigidBody&) const { return {}; }
     // One fixed step of `dt_seconds`; appends the trigger edges it found.
     virtual void step(double dt_seconds, std::vector<TriggerEvent>& events) = 0;
     // Steps per second of game time.

@@ -9,15 +9,13 @@
 namespace hr {
 
 void Road::reflect(Reflect<Road>& r) {
-    r.field("points", &Road::points);
-    r.field("width", &Road::width);
+    r.field("points", &Road::points, kWorldRange);
+    r.field("width", &Road::width, {2, 60, "m"});
     r.field("closed", &Road::closed);
     r.field("material", &Road::material).optional();
 }
 
 void Road::loaded() {
-    if (!(width >= 2.0f && width <= 60.0f))
-        throw FieldError("field 'width': " + std::to_string(width) + " m is outside 2 to 60 m");
     if (points.size() > kMaxRoadPoints) {
         throw FieldError("field 'points': " + std::to_string(points.size()) + " points, at most " +
                          std::to_string(kMaxRoadPoints));

@@ -23,7 +23,7 @@ class Road : public Component {
     Material* material = nullptr;
 
     static void reflect(Reflect<Road>& r);
-    void loaded() override;  // refuses a width or a number of points outside their range
+    void loaded() override;  // refuses more points than kMaxRoadPoints, or a ring of fewer than 3
 
     // The centre line, sampled along the spline about every kCentreLineStepM metres (at least two
     // samples a span between points); a closed road's last sample is its first again. Made from

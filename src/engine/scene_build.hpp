@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/range.hpp"
 #include "engine/ui.hpp"
 
 namespace hr {
@@ -72,7 +73,9 @@ struct Where {
     [[noreturn]] void fail(const std::string& what) const;
 };
 
-glm::vec3 read_vec3(const nlohmann::json& j, const Where& w, const std::string& key);
+// Three numbers, each within `range`; a colour of three or four within 0 to 1.
+glm::vec3 read_vec3(const nlohmann::json& j, const Where& w, const std::string& key,
+                    const Range& range);
 glm::vec4 read_color(const nlohmann::json& j, const Where& w, const std::string& key);
 std::string read_string(const nlohmann::json& j, const Where& w, const std::string& key);
 // Yaw about y, then pitch about x, then roll about z: how game objects are usually placed.

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "engine/component.hpp"
+#include "engine/json_text.hpp"
 #include "engine/scene.hpp"
 #include "engine/scene_build.hpp"
 #include "engine/scene_repeat.hpp"
@@ -24,8 +25,8 @@ bool plain_file_name(std::string_view name) {
 
 json parse_scene_text(std::string_view scene_name, std::string_view text) {
     try {
-        return json::parse(text);
-    } catch (const json::parse_error& e) {
+        return parse_json_text(text, HugeNumbers::AsLargest);
+    } catch (const JsonTextError& e) {
         throw SceneLoadError("scene '" + std::string(scene_name) +
                              "': not valid JSON: " + e.what());
     }
@@ -73,6 +74,9 @@ class ScopedNames final : public NameResolver {
     Scene& scene_;
     const Scope& scope_;
 };
+
+// Angles as people write them: a few turns either way at most.
+constexpr Range kRotationRange{-3600.0, 3600.0, "deg"};
 
 bool is_one_of(const std::string& k, std::initializer_list<const char*> keys) {
     for (const char* key : keys) {
@@ -211,9 +215,12 @@ class Builder {
             if (!o["hidden"].is_boolean()) w.fail("field 'hidden' needs true or false");
             obj.set_shown(!o["hidden"].get<bool>());
         }
-        if (o.contains("position")) obj.set_local_position(read_vec3(o["position"], w, "position"));
+        if (o.contains("position")) {
+            obj.set_local_position(read_vec3(o["position"], w, "position", kWorldRange));
+        }
         if (o.contains("rotation")) {
-            obj.set_local_rotation(euler_degrees(read_vec3(o["rotation"], w, "rotation")));
+            obj.set_local_rotation(
+                euler_degrees(read_vec3(o["rotation"], w, "rotation", kRotationRange)));
         }
     }
 
@@ -382,8 +389,8 @@ class Builder {
         if (!text) w.fail("field 'prefab' names a missing prefab '" + name + "'");
         json doc;
         try {
-            doc = json::parse(*text);
-        } catch (const json::parse_error& e) {
+            doc = parse_json_text(*text, HugeNumbers::AsLargest);
+        } catch (const JsonTextError& e) {
             w.fail("prefab '" + name + "': not valid JSON: " + e.what());
         }
         const std::string of = "prefab '" + name + "': ";

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/component.hpp"
+#include "engine/range.hpp"
 #include "engine/scene_build.hpp"
 
 namespace hr {
@@ -274,15 +275,21 @@ std::vector<json> expand_repeat(const json& entry, const ComponentRegistry& regi
         throw std::runtime_error("field 'repeat' needs \"n\": [first, last]");
     }
     const json& n = r["n"];
-    if (!n.is_array() || n.size() != 2 || !n[0].is_number_integer() || !n[1].is_number_integer() ||
+    // Both ends within a billion either way, checked before anything is counted with them: the
+    // count of copies is their difference, which a number near 2^63 would overflow.
+    constexpr Range kNumbering{-1'000'000'000.0, 1'000'000'000.0};
+    const bool whole =
+        n.is_array() && n.size() == 2 && n[0].is_number_integer() && n[1].is_number_integer();
+    if (!whole || !range_refusal(n[0].get<double>(), kNumbering).empty() ||
+        !range_refusal(n[1].get<double>(), kNumbering).empty() ||
         n[0].get<long long>() > n[1].get<long long>()) {
         throw std::runtime_error(
-            "field 'repeat.n' needs two whole numbers [first, last], first "
-            "not above last");
+            "field 'repeat.n' needs two whole numbers [first, last] from -1000000000 to "
+            "1000000000, first not above last");
     }
     const long long first = n[0].get<long long>();
     const long long count = n[1].get<long long>() - first + 1;
-    if (count > kMaxCopies || first < -1'000'000'000 || first > 1'000'000'000) {
+    if (count > kMaxCopies) {
         throw std::runtime_error("field 'repeat.n': at most " + std::to_string(kMaxCopies) +
                                  " copies");
     }

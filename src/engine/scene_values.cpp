@@ -44,22 +44,37 @@ void Where::fail(const std::string& what) const {
     throw SceneLoadError(msg + (object.empty() ? ": " : ", ") + what);
 }
 
-glm::vec3 read_vec3(const json& j, const Where& w, const std::string& key) {
+namespace {
+// Entry `i` of a list of numbers, within `range`.
+float read_entry(const json& j, std::size_t i, const Where& w, const std::string& key,
+                 const Range& range) {
+    const double d = j[i].get<double>();
+    if (const std::string why = range_refusal(d, range); !why.empty())
+        w.fail("field '" + key + "[" + std::to_string(i) + "]': " + why);
+    return static_cast<float>(d);
+}
+
+glm::vec2 read_vec2(const json& j, const Where& w, const std::string& key, const Range& range) {
+    if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) {
+        w.fail("field '" + key + "' needs two numbers [x, y]");
+    }
+    return {read_entry(j, 0, w, key, range), read_entry(j, 1, w, key, range)};
+}
+
+// Layout pixels of the 1920 x 1080 reference screen; a widget may lie well off it.
+constexpr Range kLayoutRange{-100'000.0, 100'000.0, "px"};
+constexpr Range kLayoutSizeRange{0.0, 100'000.0, "px"};
+constexpr Range kFontRange{1.0, 1000.0, "px"};
+}  // namespace
+
+glm::vec3 read_vec3(const json& j, const Where& w, const std::string& key, const Range& range) {
     if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() ||
         !j[2].is_number()) {
         w.fail("field '" + key + "' needs three numbers [x, y, z]");
     }
-    return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+    return {read_entry(j, 0, w, key, range), read_entry(j, 1, w, key, range),
+            read_entry(j, 2, w, key, range)};
 }
-
-namespace {
-glm::vec2 read_vec2(const json& j, const Where& w, const std::string& key) {
-    if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) {
-        w.fail("field '" + key + "' needs two numbers [x, y]");
-    }
-    return {j[0].get<float>(), j[1].get<float>()};
-}
-}  // namespace
 
 glm::vec4 read_color(const json& j, const Where& w, const std::string& key) {
     if (!j.is_array() || (j.size() != 3 && j.size() != 4)) {
@@ -68,7 +83,7 @@ glm::vec4 read_color(const json& j, const Where& w, const std::string& key) {
     glm::vec4 c(1.0f);
     for (std::size_t i = 0; i < j.size(); ++i) {
         if (!j[i].is_number()) w.fail("field '" + key + "' needs numbers");
-        c[static_cast<int>(i)] = j[i].get<float>();
+        c[static_cast<int>(i)] = read_entry(j, i, w, key, kColorRange);
     }
     return c;
 }
@@ -130,13 +145,15 @@ WidgetRead read_widget(const std::vector<UiField>& fields, const Where& w) {
         } else if (k == "anchor") {
             widget.anchor = anchor_of(read_string(v, w, name), w);
         } else if (k == "pos") {
-            widget.offset = read_vec2(v, w, name);
+            widget.offset = read_vec2(v, w, name, kLayoutRange);
         } else if (k == "size") {
-            widget.size = read_vec2(v, w, name);
+            widget.size = read_vec2(v, w, name, kLayoutSizeRange);
         } else if (k == "color") {
             widget.color = read_color(v, w, name);
         } else if (k == "font_size") {
             if (!v.is_number()) w.fail("field 'ui.font_size' needs a number");
+            if (const std::string why = range_refusal(v.get<double>(), kFontRange); !why.empty())
+                w.fail("field 'ui.font_size': " + why);
             widget.font_size = v.get<float>();
         } else if (k == "text") {
             widget.text = read_string(v, w, name);

@@ -18,16 +18,16 @@ namespace hr {
 
 void Scenery::reflect(Reflect<Scenery>& r) {
     r.field("parts", &Scenery::parts);
-    r.field("placements", &Scenery::placements);
+    r.field("placements", &Scenery::placements, {-100000, 100000, "m (x, z), deg (yaw)"});
     r.field("scatter", &Scenery::scatter);
     r.field("along_road", &Scenery::along_road).optional();
-    r.field("along_every_m", &Scenery::along_every_m);
-    r.field("along_offset_m", &Scenery::along_offset_m);
-    r.field("along_from_m", &Scenery::along_from_m);
-    r.field("along_to_m", &Scenery::along_to_m);
+    r.field("along_every_m", &Scenery::along_every_m, {0, 10000, "m"});
+    r.field("along_offset_m", &Scenery::along_offset_m, {-1000, 1000, "m"});
+    r.field("along_from_m", &Scenery::along_from_m, {0, 1000000, "m"});
+    r.field("along_to_m", &Scenery::along_to_m, {0, 1000000, "m"});
     r.field("on_ground", &Scenery::on_ground);
-    r.field("view_m", &Scenery::view_m);
-    r.field("scale_jitter", &Scenery::scale_jitter);
+    r.field("view_m", &Scenery::view_m, {1, 20000, "m"});
+    r.field("scale_jitter", &Scenery::scale_jitter, {0, 0.5});
     r.field("casts_shadow", &Scenery::casts_shadow);
 }
 
@@ -145,14 +145,20 @@ void Scenery::read_areas() {
                 throw FieldError(at + "." + it.key() + "' is not an area's field");
         }
         const json* rect = a.contains("area") ? &a["area"] : nullptr;
+        const auto in_world = [](const json& v) {
+            return v.is_number() && range_refusal(v.get<double>(), kWorldRange).empty();
+        };
         if (!rect || !rect->is_array() || rect->size() != 4 ||
-            !std::all_of(rect->begin(), rect->end(), [](const json& v) { return v.is_number(); }))
-            throw FieldError(at + ".area' needs four numbers [x0, z0, x1, z1]");
+            !std::all_of(rect->begin(), rect->end(), in_world))
+            throw FieldError(at + ".area' needs four numbers [x0, z0, x1, z1] within " +
+                             range_text(kWorldRange));
+        // Whole numbers are checked before they are narrowed to an int.
         const json count = a.value("count", json());
-        if (!count.is_number_integer() || count.get<int>() < 1 || count.get<int>() > 20000)
+        if (!count.is_number_integer() || !range_refusal(count.get<double>(), {1, 20000}).empty())
             throw FieldError(at + ".count' needs a whole number from 1 to 20000");
         const json seed = a.value("seed", json(1));
-        if (!seed.is_number_integer()) throw FieldError(at + ".seed' needs a whole number");
+        if (!seed.is_number_integer() || !range_refusal(seed.get<double>(), kInt32Range).empty())
+            throw FieldError(at + ".seed' needs a whole number of 32 bits");
         const json clear = a.value("clear_m", json(4.0));
         if (!clear.is_number() || clear.get<float>() < 0.0f || clear.get<float>() > 500.0f)
             throw FieldError(at + ".clear_m' needs a number from 0 to 500");
@@ -177,19 +183,14 @@ void Scenery::loaded() {
         throw FieldError("field 'placements': " + std::to_string(placements.size()) +
                          " placements, at most " + std::to_string(kMaxSceneryPlacements));
     }
-    if (!(view_m > 0.0f && view_m <= 20000.0f))
-        throw FieldError("field 'view_m': " + std::to_string(view_m) + " is outside 0 to 20000 m");
-    if (!(scale_jitter >= 0.0f && scale_jitter <= 0.5f)) {
-        throw FieldError("field 'scale_jitter': " + std::to_string(scale_jitter) +
-                         " is outside 0 to 0.5");
-    }
     parts_.clear();
     for (std::size_t i = 0; i < parts.size(); ++i)
         parts_.push_back(PartReader(parts[i], i, scene()).read());
     read_areas();
-    if (along_every_m != 0.0f && !(along_every_m >= 0.5f && along_every_m <= 10000.0f)) {
-        throw FieldError("field 'along_every_m': " + std::to_string(along_every_m) +
-                         " is outside 0.5 to 10000 m");
+    // 0 is none; otherwise copies at least half a metre apart.
+    if (along_every_m != 0.0f && along_every_m < 0.5f) {
+        throw FieldError("field 'along_every_m': " + number_text(along_every_m) +
+                         " is outside 0.5 to 10000 m (or 0: none)");
     }
     if (along_every_m > 0.0f && (!along_road || !along_road->get_component<Road>()))
         throw FieldError("field 'along_road' must name a road when along_every_m is set");

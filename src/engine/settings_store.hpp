@@ -13,10 +13,11 @@
 
 #include "engine/log.hpp"
 
-struct sqlite3;
-struct sqlite3_stmt;
-
 namespace hr {
+
+namespace settings_file {
+class Connection;
+}
 
 // A persistent map from case-sensitive text keys to signed 32-bit integers; a key never written
 // reads 0. Keys are compared byte for byte, so any text (including the empty key) is a key.
@@ -50,18 +51,27 @@ class MemoryStore final : public SettingsStore {
 class SqliteStore final : public SettingsStore {
   public:
     // Opens (creating as needed, including parent folders) the store file. Never throws and never
-    // fails the game: a damaged or unreadable file is moved aside (renamed beside it to
-    // "<file>.damaged-<UTC yyyymmddThhmmss>", with its -wal, -shm and -journal companions, and a
-    // "-2", "-3"... counter if that name is taken), a fresh empty store is created in its place,
-    // and exactly one line is written to log.error() naming the file and where it was kept. If
-    // even a fresh file cannot be created, or another process holds the file locked, it logs one
-    // error line and works in memory for this run.
+    // fails the game; what it could not do is said in exactly one line to log.error(), naming
+    // the file.
     //
-    // Damage is anything that stops the file from being this game's store: SQLite refusing it
-    // (not a database, corrupt), PRAGMA quick_check reporting anything but "ok", a "settings"
-    // table with other columns, types or key collation than the game creates, or a row the game
-    // could not have written (a non-text key, a value that is not a 32-bit integer). Such a file
-    // is not ours to repair; moving it aside keeps it for whoever wants to look at it.
+    // Only damage moves the file aside: SQLite refusing it (not a database, corrupt), PRAGMA
+    // quick_check reporting anything but "ok", a "settings" table with other columns, types or
+    // key collation than the game creates, or a row the game could not have written (a non-text
+    // key, a value that is not a 32-bit integer). Such a file is not ours to repair: it is
+    // renamed beside itself to "<file>.damaged-<UTC yyyymmddThhmmss>" (with its -wal, -shm and
+    // -journal companions, and a "-2", "-3"... counter if that name is taken), kept for whoever
+    // wants to look at it, and a fresh empty store is created in its place.
+    //
+    // A file that is fine but cannot be written (a full disk, a read-only file, folder or mount,
+    // a folder that cannot be made, an I/O error) stays where it is, untouched: its values are
+    // read without writing anything where they can be, play goes on with them in memory, and
+    // every later set_int tries the file again, so progress is saved as soon as it can be.
+    // Another process holding the file locked is left alone too; that run keeps its settings in
+    // memory only.
+    //
+    // A WAL beside the file that is not the store's own (store_wal.hpp) would replace the
+    // store's pages for good when checkpointed: it is moved aside as
+    // "<file>.foreign-wal-<stamp>" (with its -shm) before the store is opened.
     static std::unique_ptr<SettingsStore> open(const std::filesystem::path& file, Log& log);
 
     ~SqliteStore() override;
@@ -76,12 +86,14 @@ class SqliteStore final : public SettingsStore {
     std::vector<std::pair<std::string, std::int32_t>> entries() const override;
 
   private:
-    // Takes ownership of the connection and the prepared upsert.
-    SqliteStore(sqlite3* db, sqlite3_stmt* upsert, MemoryStore values, std::string file, Log& log);
+    // `connection` null: the file could not be opened for writing (already said in the log).
+    SqliteStore(std::unique_ptr<settings_file::Connection> connection, MemoryStore values,
+                std::string file, Log& log);
     bool write(std::string_view key, std::int32_t value);
+    // Opens the file for writing again, after it could not be; true once it is open.
+    bool reopen();
 
-    sqlite3* db_;
-    sqlite3_stmt* upsert_;
+    std::unique_ptr<settings_file::Connection> connection_;
     MemoryStore values_;
     std::set<std::string, std::less<>> unsaved_;  // in memory only, after failed writes
     std::string file_;

@@ -15,37 +15,17 @@
 namespace hr {
 
 void Terrain::reflect(Reflect<Terrain>& r) {
-    r.field("size", &Terrain::size);
-    r.field("resolution", &Terrain::resolution);
-    r.field("max_height", &Terrain::max_height);
-    r.field("feature_m", &Terrain::feature_m);
-    r.field("seed", &Terrain::seed);
-    r.field("shoulder", &Terrain::shoulder);
-    r.field("relief_m", &Terrain::relief_m);
-    r.field("backdrop_m", &Terrain::backdrop_m);
+    r.field("size", &Terrain::size, {1, 20000, "m"});
+    // 2049 x 2049 heights are 16 MB for the ground and as much again for the physics world.
+    r.field("resolution", &Terrain::resolution, {2, 2049});
+    r.field("max_height", &Terrain::max_height, {0, 2000, "m"});
+    r.field("feature_m", &Terrain::feature_m, {1, 20000, "m"});
+    r.field("seed", &Terrain::seed, kInt32Range);
+    r.field("shoulder", &Terrain::shoulder, {0, 1000, "m"});
+    r.field("relief_m", &Terrain::relief_m, {0, 20000, "m"});
+    r.field("backdrop_m", &Terrain::backdrop_m, {0, 2000, "m"});
     r.field("roads", &Terrain::roads);
     r.field("material", &Terrain::material).optional();
-}
-
-namespace {
-
-void check_range(const char* field, float value, float lo, float hi, const char* unit) {
-    if (value >= lo && value <= hi) return;
-    throw FieldError("field '" + std::string(field) + "': " + std::to_string(value) + unit +
-                     " is outside " + std::to_string(lo) + " to " + std::to_string(hi) + unit);
-}
-
-}  // namespace
-
-void Terrain::loaded() {
-    check_range("size", size, 1.0f, 20000.0f, " m");
-    // 2049 x 2049 heights are 16 MB for the ground and as much again for the physics world.
-    check_range("resolution", static_cast<float>(resolution), 2.0f, 2049.0f, "");
-    check_range("max_height", max_height, 0.0f, 2000.0f, " m");
-    check_range("feature_m", feature_m, 1.0f, 20000.0f, " m");
-    check_range("shoulder", shoulder, 0.0f, 1000.0f, " m");
-    check_range("relief_m", relief_m, 0.0f, 20000.0f, " m");
-    check_range("backdrop_m", backdrop_m, 0.0f, 2000.0f, " m");
 }
 
 void Terrain::on_shown() {
@@ -283,8 +263,14 @@ float Terrain::height_at(float local_x, float local_z) const {
     if (h.empty()) return 0.0f;
     const int n = resolution;
     const float half = size * 0.5f, step = spacing();
-    const float gx = std::clamp((local_x + half) / step, 0.0f, static_cast<float>(n - 1));
-    const float gz = std::clamp((local_z + half) / step, 0.0f, static_cast<float>(n - 1));
+    // Grid coordinates, safe to cast to an index: beyond the square (an infinity too) the nearest
+    // edge, and a coordinate that is not a number (a body whose physics blew up) the middle.
+    const auto grid = [&](float local) {
+        const float g = (local + half) / step;
+        const auto last = static_cast<float>(n - 1);
+        return std::isnan(g) ? 0.5f * last : std::clamp(g, 0.0f, last);
+    };
+    const float gx = grid(local_x), gz = grid(local_z);
     const int ix = std::min(static_cast<int>(gx), n - 2),
               iz = std::min(static_cast<int>(gz), n - 2);
     const float tx = gx - static_cast<float>(ix), tz = gz - static_cast<float>(iz);

@@ -35,7 +35,6 @@ class Terrain : public Component {
     Material* material = nullptr;
 
     static void reflect(Reflect<Terrain>& r);
-    void loaded() override;     // refuses sizes and resolutions outside their ranges
     void on_shown() override;   // the ground joins the physics world
     void on_hidden() override;  // and leaves it
     ~Terrain() override;
@@ -59,7 +58,8 @@ class Terrain : public Component {
     // Grid spacing, metres.
     float spacing() const { return size / static_cast<float>(resolution - 1); }
     // Height at (x, z) relative to the object, interpolated between samples
-    // (as the physics heightfield's triangles do); outside the square, the nearest edge.
+    // (as the physics heightfield's triangles do); outside the square, the nearest edge. Any
+    // input gives a height of the ground: a coordinate that is not a number reads the middle.
     float height_at(float local_x, float local_z) const;
     // The lowest and highest sample.
     float min_height() const;

@@ -9,7 +9,7 @@
 namespace hr {
 
 void Turntable::reflect(Reflect<Turntable>& r) {
-    r.field("speed_deg_s", &Turntable::speed_deg_s);
+    r.field("speed_deg_s", &Turntable::speed_deg_s, {-360, 360, "deg/s"});
 }
 
 void Turntable::update() {

@@ -8,7 +8,7 @@
 namespace hr {
 
 void startt::reflect(Reflect<startt>& r) {
-    r.field("RamSize", &startt::RamSize).routine("loadnxt", &startt::loadnxt);
+    r.field("RamSize", &startt::RamSize, {0, 16777216, "MB"}).routine("loadnxt", &startt::loadnxt);
 }
 
 void startt::loaded() {

@@ -33,10 +33,10 @@ void Game_Manager::reflect(Reflect<Game_Manager>& r) {
         .field("TruckPoint", &Game_Manager::TruckPoint)
         .field("TrailerPoint", &Game_Manager::TrailerPoint)
         .field("DestinationPoint", &Game_Manager::DestinationPoint)
-        .field("LevelNumber", &Game_Manager::LevelNumber)
-        .field("modecheck", &Game_Manager::modecheck)
-        .field("control_number", &Game_Manager::control_number)
-        .field("music_number", &Game_Manager::music_number)
+        .field("LevelNumber", &Game_Manager::LevelNumber, {0, 15})
+        .field("modecheck", &Game_Manager::modecheck, {0, 1})
+        .field("control_number", &Game_Manager::control_number, {0, 3})
+        .field("music_number", &Game_Manager::music_number, {0, 1})
         .field("mobile_control_set", &Game_Manager::mobile_control_set)
         .field("LevelNumbertext", &Game_Manager::LevelNumbertext);
 }

@@ -53,8 +53,8 @@ void GoalGuide::reflect(Reflect<GoalGuide>& r) {
     r.field("destination", &GoalGuide::destination);
     r.field("arrow", &GoalGuide::arrow);
     r.field("goal_txt", &GoalGuide::goal_txt);
-    r.field("ahead_m", &GoalGuide::ahead_m);
-    r.field("here_m", &GoalGuide::here_m);
+    r.field("ahead_m", &GoalGuide::ahead_m, {0, 1000, "m"});
+    r.field("here_m", &GoalGuide::here_m, {0, 1000, "m"});
 }
 
 void GoalGuide::set_route(std::vector<glm::vec3> points, std::size_t pickup_index) {
@@ -122,9 +122,9 @@ void GoalGuide::update() {
 void RigWatch::reflect(Reflect<RigWatch>& r) {
     r.field("bodies", &RigWatch::bodies);
     r.field("offer", &RigWatch::offer);
-    r.field("upset_up", &RigWatch::upset_up);
-    r.field("lowest_y_m", &RigWatch::lowest_y_m);
-    r.field("after_s", &RigWatch::after_s);
+    r.field("upset_up", &RigWatch::upset_up, kDirectionRange);
+    r.field("lowest_y_m", &RigWatch::lowest_y_m, kWorldRange);
+    r.field("after_s", &RigWatch::after_s, {0, 3600, "s"});
 }
 
 void RigWatch::update() {
@@ -141,7 +141,7 @@ void RigWatch::update() {
 void TiltFallback::reflect(Reflect<TiltFallback>& r) {
     r.field("controls", &TiltFallback::controls);
     r.field("notice", &TiltFallback::notice);
-    r.field("notice_s", &TiltFallback::notice_s);
+    r.field("notice_s", &TiltFallback::notice_s, {0, 3600, "s"});
     r.routine("HideNotice", &TiltFallback::HideNotice);
 }
 

@@ -12,8 +12,8 @@ void LevelRoute::reflect(Reflect<LevelRoute>& r) {
     r.field("start", &LevelRoute::start);
     r.field("pickup", &LevelRoute::pickup);
     r.field("destination", &LevelRoute::destination);
-    r.field("via_to_pickup", &LevelRoute::via_to_pickup);
-    r.field("via_to_destination", &LevelRoute::via_to_destination);
+    r.field("via_to_pickup", &LevelRoute::via_to_pickup, kWorldRange);
+    r.field("via_to_destination", &LevelRoute::via_to_destination, kWorldRange);
 }
 
 namespace {

@@ -18,17 +18,17 @@ float blend(float from, float to, float factor) {
 void TruckController::reflect(Reflect<TruckController>& r) {
     r.field("FirstSlopCheckPoint", &TruckController::FirstSlopCheckPoint)
         .field("SecondSlopCheckPoint", &TruckController::SecondSlopCheckPoint)
-        .field("acceleration", &TruckController::acceleration)
-        .field("brakeForce", &TruckController::brakeForce)
-        .field("torque", &TruckController::torque)
-        .field("CheckNumber", &TruckController::CheckNumber)
+        .field("acceleration", &TruckController::acceleration, {0, 1000, "N*s"})
+        .field("brakeForce", &TruckController::brakeForce, {0, 100, "1/s"})
+        .field("torque", &TruckController::torque, {0, 100000, "N*m"})
+        .field("CheckNumber", &TruckController::CheckNumber, {-1000, 1000, "m"})
         .field("rb", &TruckController::rb)
         .optional()
-        .field("forwardDirection", &TruckController::forwardDirection)
-        .field("downwardDirection", &TruckController::downwardDirection)
-        .field("upwardDirection", &TruckController::upwardDirection)
-        .field("dragLerpSpeed", &TruckController::dragLerpSpeed)
-        .field("angularDragLerpSpeed", &TruckController::angularDragLerpSpeed);
+        .field("forwardDirection", &TruckController::forwardDirection, kDirectionRange)
+        .field("downwardDirection", &TruckController::downwardDirection, kDirectionRange)
+        .field("upwardDirection", &TruckController::upwardDirection, kDirectionRange)
+        .field("dragLerpSpeed", &TruckController::dragLerpSpeed, {0, 1})
+        .field("angularDragLerpSpeed", &TruckController::angularDragLerpSpeed, {0, 1});
 }
 
 void TruckController::loaded() {

@@ -19,13 +19,6 @@ namespace hr {
 namespace {
 constexpr float kClearance = 0.4f;  // m kept between the camera and the ground
 
-float wrap_deg(float d) {
-    while (d > 180.0f)
-        d -= 360.0f;
-    while (d < -180.0f)
-        d += 360.0f;
-    return d;
-}
 float heading_deg(const SceneObject& o) {
     const glm::vec3 f = o.world_rotation() * glm::vec3(0, 0, 1);
     return std::atan2(f.x, f.z) * 180.0f / kPi;
@@ -68,16 +61,16 @@ glm::vec3 clear_line_of_sight(Component& asker, const glm::vec3& from, const glm
 
 void ChaseCamera::reflect(Reflect<ChaseCamera>& r) {
     r.field("target", &ChaseCamera::target);
-    r.field("pitch_deg", &ChaseCamera::pitch_deg);
-    r.field("distance", &ChaseCamera::distance);
-    r.field("height", &ChaseCamera::height);
+    r.field("pitch_deg", &ChaseCamera::pitch_deg, {-89, 89, "deg"});
+    r.field("distance", &ChaseCamera::distance, {0, 1000, "m"});
+    r.field("height", &ChaseCamera::height, {-100, 1000, "m"});
     r.field("over_cab", &ChaseCamera::over_cab);
     r.field("distance_adjustment", &ChaseCamera::distance_adjustment);
-    r.field("max_distance", &ChaseCamera::max_distance);
-    r.field("side_factor", &ChaseCamera::side_factor);
-    r.field("swing_deg_per_px", &ChaseCamera::swing_deg_per_px);
-    r.field("swing_return_deg_s", &ChaseCamera::swing_return_deg_s);
-    r.field("follow_per_s", &ChaseCamera::follow_per_s);
+    r.field("max_distance", &ChaseCamera::max_distance, {0, 1000, "m"});
+    r.field("side_factor", &ChaseCamera::side_factor, {0, 1});
+    r.field("swing_deg_per_px", &ChaseCamera::swing_deg_per_px, {-10, 10, "deg/px"});
+    r.field("swing_return_deg_s", &ChaseCamera::swing_return_deg_s, {0, 3600, "deg/s"});
+    r.field("follow_per_s", &ChaseCamera::follow_per_s, {0, 1000, "1/s"});
 }
 
 void ChaseCamera::start() {
@@ -112,7 +105,9 @@ void ChaseCamera::place(bool smooth) {
     const float dt = dt_of(*this);
     const float k = smooth ? std::min(follow_per_s * dt, 1.0f) : 1.0f;
     const float heading = heading_deg(*target);
-    if (!placed_) yaw_ = heading;
+    // A yaw that is no longer a number (the truck's own rotation was not, for a frame) starts
+    // afresh behind the truck instead of staying lost.
+    if (!placed_ || !std::isfinite(yaw_)) yaw_ = heading;
     yaw_ = wrap_deg(yaw_ + wrap_deg(heading - yaw_) * k);
     const float yaw = (yaw_ + swing_deg_) * kPi / 180.0f;
     const float pitch = pitch_deg * kPi / 180.0f;
@@ -155,8 +150,8 @@ void ChaseCamera::late_update() {
 
 void CabCamera::reflect(Reflect<CabCamera>& r) {
     r.field("target", &CabCamera::target);
-    r.field("seat", &CabCamera::seat);
-    r.field("look_down_deg", &CabCamera::look_down_deg);
+    r.field("seat", &CabCamera::seat, {-20, 20, "m"});
+    r.field("look_down_deg", &CabCamera::look_down_deg, {-89, 89, "deg"});
 }
 
 void CabCamera::on_shown() {
@@ -180,9 +175,9 @@ void CabCamera::late_update() {
 
 void OrbitCamera::reflect(Reflect<OrbitCamera>& r) {
     r.field("target", &OrbitCamera::target);
-    r.field("radius", &OrbitCamera::radius);
-    r.field("height", &OrbitCamera::height);
-    r.field("speed_deg_s", &OrbitCamera::speed_deg_s);
+    r.field("radius", &OrbitCamera::radius, {0, 1000, "m"});
+    r.field("height", &OrbitCamera::height, {-100, 1000, "m"});
+    r.field("speed_deg_s", &OrbitCamera::speed_deg_s, {-3600, 3600, "deg/s"});
 }
 
 void OrbitCamera::on_shown() {

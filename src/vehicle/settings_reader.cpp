@@ -1,25 +1,13 @@
 #include "vehicle/settings_reader.hpp"
 
-#include <cmath>
 #include <fstream>
 #include <sstream>
+
+#include "engine/json_text.hpp"
 
 namespace hr {
 
 using nlohmann::json;
-
-namespace {
-std::string show(double v) {
-    std::ostringstream s;
-    s << v;
-    return s.str();
-}
-
-std::string range_text(const Range& r) {
-    std::string unit = *r.unit ? std::string(" ") + r.unit : std::string();
-    return show(r.min) + " to " + show(r.max) + unit;
-}
-}  // namespace
 
 json read_settings_file(const std::filesystem::path& path, const std::string& shown_as) {
     std::error_code ec;
@@ -34,13 +22,14 @@ json read_settings_file(const std::filesystem::path& path, const std::string& sh
     std::ostringstream text;
     text << in.rdbuf();
     if (!in && !in.eof()) throw SettingsError(shown_as + ": cannot be read");
+    json doc;
     try {
-        json doc = json::parse(text.str());
-        if (!doc.is_object()) throw SettingsError(shown_as + ": needs a JSON object {...}");
-        return doc;
-    } catch (const json::exception& e) {
+        doc = parse_json_text(text.str());
+    } catch (const JsonTextError& e) {
         throw SettingsError(shown_as + ": not valid JSON: " + e.what());
     }
+    if (!doc.is_object()) throw SettingsError(shown_as + ": needs a JSON object {...}");
+    return doc;
 }
 
 SettingsReader::SettingsReader(std::string file, const json& object, bool complete,
@@ -79,10 +68,7 @@ float SettingsReader::checked_number(const std::string& field, const json& v,
                                      const Range& range) const {
     if (!v.is_number()) fail_at(field, "needs a number");
     const double d = v.get<double>();
-    if (!std::isfinite(d)) fail_at(field, "is not a finite number");
-    if (d < range.min || d > range.max) {
-        fail_at(field, show(d) + " is outside " + range_text(range));
-    }
+    if (const std::string why = range_refusal(d, range); !why.empty()) fail_at(field, why);
     return static_cast<float>(d);
 }
 

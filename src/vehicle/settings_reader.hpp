@@ -12,19 +12,14 @@
 #include <utility>
 #include <vector>
 
+#include "engine/range.hpp"
+
 namespace hr {
 
 // A settings file that cannot be used. The message names the file and the field, e.g.
 // "trucks/truck0.json: field 'gearbox.final_drive': 0 is outside 0.5 to 20".
 struct SettingsError : std::runtime_error {
     using std::runtime_error::runtime_error;
-};
-
-// The unit and the valid range of a number in a settings file, both ends included.
-struct Range {
-    double min;
-    double max;
-    const char* unit = "";  ///< "m", "kg", "N", "rpm"...; empty for ratios and factors
 };
 
 // Largest settings file read, bytes: a file is written by hand, and anything bigger is a mistake.

@@ -54,7 +54,8 @@ const Touch* TouchControl::finger(std::int64_t id) const {
 }
 
 void PedalButton::reflect(Reflect<PedalButton>& r) {
-    r.field("rise_s", &PedalButton::rise_s).field("fall_s", &PedalButton::fall_s);
+    r.field("rise_s", &PedalButton::rise_s, {0, 10, "s"})
+        .field("fall_s", &PedalButton::fall_s, {0, 10, "s"});
 }
 
 void PedalButton::loaded() {
@@ -75,8 +76,8 @@ void PedalButton::read_input() {
 }
 
 void SteeringWheel::reflect(Reflect<SteeringWheel>& r) {
-    r.field("max_turn_deg", &SteeringWheel::max_turn_deg)
-        .field("return_deg_per_s", &SteeringWheel::return_deg_per_s);
+    r.field("max_turn_deg", &SteeringWheel::max_turn_deg, {1, 3600, "deg"})
+        .field("return_deg_per_s", &SteeringWheel::return_deg_per_s, {0, 36000, "deg/s"});
 }
 
 void SteeringWheel::read_input() {
@@ -119,9 +120,9 @@ float SteeringWheel::steering() const {
 }
 
 void TiltSteer::reflect(Reflect<TiltSteer>& r) {
-    r.field("full_tilt_deg", &TiltSteer::full_tilt_deg)
-        .field("dead_zone_deg", &TiltSteer::dead_zone_deg)
-        .field("ease_per_s", &TiltSteer::ease_per_s);
+    r.field("full_tilt_deg", &TiltSteer::full_tilt_deg, {1, 90, "deg"})
+        .field("dead_zone_deg", &TiltSteer::dead_zone_deg, {0, 45, "deg"})
+        .field("ease_per_s", &TiltSteer::ease_per_s, {0, 1000, "1/s"});
 }
 
 void TiltSteer::read_input() {
@@ -164,7 +165,7 @@ void TiltSteer::set_input_value(float value) {
 }
 
 void Joystick::reflect(Reflect<Joystick>& r) {
-    r.field("radius_px", &Joystick::radius_px);
+    r.field("radius_px", &Joystick::radius_px, {1, 4000, "px"});
 }
 
 void Joystick::read_input() {
@@ -199,7 +200,7 @@ void Joystick::set_input_value(float value) {
 }
 
 void VehicleControls::reflect(Reflect<VehicleControls>& r) {
-    r.field("scheme", &VehicleControls::scheme);
+    r.field("scheme", &VehicleControls::scheme, {0, 3});
     r.field("wheel_set", &VehicleControls::wheel_set).optional();
     r.field("buttons_set", &VehicleControls::buttons_set).optional();
     r.field("tilt_set", &VehicleControls::tilt_set).optional();

@@ -20,17 +20,13 @@
 namespace hr {
 
 void Trailer::reflect(Reflect<Trailer>& r) {
-    r.field("kind", &Trailer::kind);
+    r.field("kind", &Trailer::kind, {0, kTrailerKinds - 1});
     r.field("leader", &Trailer::leader).optional();
     r.field("build_model", &Trailer::build_model);
     r.field("paint", &Trailer::paint).optional();
 }
 
 void Trailer::loaded() {
-    if (kind < 0 || kind >= kTrailerKinds) {
-        throw FieldError("field 'kind': " + std::to_string(kind) + " is outside 0 to " +
-                         std::to_string(kTrailerKinds - 1));
-    }
     const TruckCatalog* catalog = ctx().services.find<TruckCatalog>();
     if (!catalog) throw FieldError("field 'kind': no trailer settings were loaded");
     tuning_ = catalog->trailer_kind(kind);

@@ -1,8 +1,16 @@
 // The consent facility: the form when no decision is kept, the decision's own file, a damaged
 // file, and the failures QA can script.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <thread>
 
 #include "engine/log.hpp"
 #include "network_fixture.hpp"
@@ -137,6 +145,111 @@ TEST(Consent, ADamagedDecisionFileCountsAsNoDecisionAndIsReplaced) {
         NetworkWorld next(8000, ConsentScript::Player, dir.path);
         EXPECT_EQ(next.net->decision(), ConsentDecision::Declined) << text;
     }
+}
+
+std::vector<std::filesystem::path> kept_aside(const std::filesystem::path& dir) {
+    std::vector<std::filesystem::path> out;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().filename().string().rfind(std::string(kConsentFileName) + ".damaged-",
+                                                   0) == 0)
+            out.push_back(entry.path());
+    }
+    return out;
+}
+
+std::string bytes_of(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// What is in the decision file's place may be no file at all, or one no decision could be: a
+// FIFO (whose open would wait for a writer for ever), a link to an endless device, a file far
+// larger than a decision. None holds up the start or is read whole; each counts as no decision
+// and is kept aside, and the next decision is kept as usual.
+TEST(Consent, WhatIsNoDecisionFileIsKeptAsideWithoutWaitingOrReadingItWhole) {
+    const std::string decision = R"({"decision": "accepted"})";
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        const char* why;
+    } cases[] = {
+        {"Fifo", [](const auto& f) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); },
+         "is not a regular file"},
+        {"LinkToAnEndlessDevice",
+         [](const auto& f) { std::filesystem::create_symlink("/dev/zero", f); },
+         "is not a regular file"},
+        {"Oversized",
+         [&](const auto& f) {
+             std::ofstream(f) << decision << std::string(ConsentStore::kMaxFileBytes, ' ');
+         },
+         "is larger than 65536 bytes"},
+        {"Garbage", [](const auto& f) { std::ofstream(f) << "{\"decision\": \"acc"; },
+         "is not valid JSON"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::filesystem::path file = dir.path / kConsentFileName;
+        c.make(file);
+        const auto what = std::filesystem::symlink_status(file).type();
+        // Before the store opened a FIFO without waiting, this would have held it: after two
+        // seconds a writer comes by, so such a wait shows as time, not as a hung test.
+        std::atomic<bool> done{false};
+        std::thread writer([&] {
+            for (int i = 0; i < 200 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const int fd = ::open(file.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        NetworkWorld w(8000, ConsentScript::Player, dir.path);
+        const auto took = std::chrono::steady_clock::now() - start;
+        done = true;
+        writer.join();
+        EXPECT_LT(took, std::chrono::seconds(1)) << c.name;
+        EXPECT_FALSE(w.net->decision()) << c.name;
+        ASSERT_EQ(w.world.errors().size(), 1u) << c.name;
+        EXPECT_NE(w.world.errors()[0].find(c.why), std::string::npos) << w.world.errors()[0];
+        const auto kept = kept_aside(dir.path);
+        ASSERT_EQ(kept.size(), 1u) << c.name;
+        EXPECT_NE(w.world.errors()[0].find(kept[0].string()), std::string::npos)
+            << w.world.errors()[0];
+        EXPECT_EQ(std::filesystem::symlink_status(kept[0]).type(), what) << c.name;
+
+        Outcome form;
+        w.net->load_and_show_consent_form_if_required(record(form));
+        ASSERT_TRUE(w.world.engine->press("consent_decline")) << c.name;
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file)));
+        NetworkWorld next(8000, ConsentScript::Player, dir.path);
+        EXPECT_EQ(next.net->decision(), ConsentDecision::Declined) << c.name;
+        EXPECT_TRUE(next.world.errors().empty()) << c.name;
+    }
+    // Text that is the JSON of no decision is kept as it was.
+    TempDir dir;
+    std::ofstream(dir.path / kConsentFileName) << R"({"decision": "perhaps"})";
+    NetworkWorld w(8000, ConsentScript::Player, dir.path);
+    const auto kept = kept_aside(dir.path);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(bytes_of(kept[0]), R"({"decision": "perhaps"})");
+}
+
+// A link planted at the temporary file's name must not have the decision written through it.
+TEST(Consent, ALinkAtTheTemporaryNameIsNeverWrittenThrough) {
+    TempDir dir;
+    const std::filesystem::path target = dir.path / "precious.txt";
+    std::ofstream(target) << "keep me";
+    const std::filesystem::path tmp = dir.path / (std::string(kConsentFileName) + ".tmp");
+    std::filesystem::create_symlink(target, tmp);
+    {
+        NetworkWorld w(8000, ConsentScript::Player, dir.path);
+        Outcome form;
+        w.net->load_and_show_consent_form_if_required(record(form));
+        ASSERT_TRUE(w.world.engine->press("consent_accept"));
+        EXPECT_TRUE(w.world.errors().empty());
+    }
+    EXPECT_EQ(bytes_of(target), "keep me");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(tmp)));
+    NetworkWorld next(8000, ConsentScript::Player, dir.path);
+    EXPECT_EQ(next.net->decision(), ConsentDecision::Accepted);
 }
 
 TEST(Consent, ScriptedOutcomesCompleteOnceEach) {

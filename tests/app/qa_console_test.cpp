@@ -121,6 +121,86 @@ TEST(QaConsole, EachBadCommandPrintsOneErrorAndTheRunGoesOn) {
     }
 }
 
+// A script cannot hold the run for longer than a day of game time, by frames as by seconds.
+TEST(QaConsole, FramesAndWaitAreBoundedToADay) {
+    for (const char* cmd : {"frames 5184001", "frames 99999999999", "frames 9223372036854775808",
+                            "wait 86400.5", "wait 1e300"}) {
+        ConsoleRun r;
+        auto lines = r.run(std::string(cmd) + "\nstate\n");
+        ASSERT_EQ(lines.size(), 2u) << cmd;
+        EXPECT_TRUE(lines[0].contains("error")) << cmd;
+        EXPECT_EQ(lines[1]["frame"], 0) << cmd;
+    }
+}
+
+// Console output is JSON, which is UTF-8; whatever bytes reach it must not end the run: a typed
+// line, a key kept by an earlier run, the data folder's path, a scene file's parse error.
+TEST(QaConsole, BytesThatAreNotUtf8AreReplacedAndKeysMustBePlainAscii) {
+    const std::string long_key(65, 'k');
+    const std::string typed[] = {
+        "bo\xffgus",           "press \xff\xfe", "down caf\xe9",     "store \xff 1",
+        "store caf\xc3\xa9 1", "store K\x01 1",  "store \xc0\x80 1", "store " + long_key + " 1",
+    };
+    for (const std::string& cmd : typed) {
+        ConsoleRun r;
+        auto lines = r.run(cmd + "\nframes 1\nstate\n");
+        ASSERT_EQ(lines.size(), 2u) << cmd;
+        EXPECT_TRUE(lines[0].contains("error")) << cmd;
+        EXPECT_EQ(lines[1]["frame"], 1) << cmd << ": the run did not go on";
+        EXPECT_TRUE(lines[1]["store"].empty()) << cmd;
+    }
+    {
+        ConsoleRun r;
+        auto lines = r.run("store " + std::string(64, 'k') + " 3\nstore ~Total_Coins.2 4\nstate\n");
+        ASSERT_EQ(lines.size(), 1u) << "keys of printable ASCII up to 64 characters are taken";
+        EXPECT_EQ(lines[0]["store"].size(), 2u);
+    }
+
+    const std::string replaced = "\xef\xbf\xbd";  // U+FFFD
+    TempDir data;
+    {
+        Log log(false);
+        SqliteStore::open(data.path / kSettingsFileName, log)
+            ->set_int(
+                "\xff\xfe"
+                "Coins",
+                5);
+    }
+    const fs::path blocked = data.path / "blocked\xff";
+    std::ofstream(blocked) << "a file where a folder should be";
+    TempDir assets;
+    fs::create_directories(assets.path / "scenes");
+    std::ofstream(assets.path / "scenes" / "build.json") << R"({"scenes": ["Bad"]})";
+    std::ofstream(assets.path / "scenes" / "Bad.json") << "{\"objects\": [\"\xfe\xff\"]}";
+
+    struct Start {
+        const char* name;
+        fs::path data_dir;
+        fs::path assets;
+        std::string expected;  // in the store or the log, as printed
+    };
+    const Start starts[] = {
+        {"KeptKey", data.path, HR_TEST_DATA_DIR, replaced + replaced + "Coins"},
+        {"DataFolder", blocked / "sub", HR_TEST_DATA_DIR, "blocked" + replaced},
+        {"SceneParseError", data.path, assets.path, replaced},
+    };
+    for (const Start& s : starts) {
+        Options o;
+        o.headless = true;
+        o.assets = s.assets.string();
+        o.data_dir = s.data_dir.string();
+        Game game(o, "haulroad");
+        game.open_first_scene();
+        std::ostringstream out;
+        auto console = make_game_console(game, out);
+        std::istringstream in("state\n");
+        console->run(in);
+        const auto lines = lines_of(out.str());
+        ASSERT_EQ(lines.size(), 1u) << s.name;
+        EXPECT_NE(out.str().find(s.expected), std::string::npos) << s.name << ": " << out.str();
+    }
+}
+
 TEST(QaConsole, PressCallsTheHandlerOfAShownButtonOnly) {
     ConsoleRun r;
     auto lines = r.run("frames 1\npress play\npress stop\nstate\n");

@@ -316,5 +316,19 @@ INSTANTIATE_TEST_SUITE_P(
                         {},
                         {"object 'C'", "two objects"}}));
 
+// Numbering far from zero (found by fuzzing: the count of copies, the difference of the ends,
+// overflowed) is refused like any other numbering out of range.
+TEST(Repeat, NumberingFarFromZeroIsRefusedNamingTheField) {
+    for (const char* n : {"[-9223372036854775808, 5]", "[0, 18446744073709551615]",
+                          "[-2000000000, -1999999999]", "[9223372036854775807, 5]"}) {
+        TestWorld w(
+            {{"S", std::string(R"({"objects": [{"name": "C{n}", "repeat": {"n": )") + n + "}}]}"}});
+        EXPECT_FALSE(w.engine->open("S")) << n;
+        EXPECT_NE(w.engine->last_load_error().find("field 'repeat.n' needs two whole numbers"),
+                  std::string::npos)
+            << n << ": " << w.engine->last_load_error();
+    }
+}
+
 }  // namespace
 }  // namespace hr::test

@@ -162,6 +162,94 @@ INSTANTIATE_TEST_SUITE_P(
                R"([{"name": "M", "position": [1, 2]}])",
                {"object 'M'", "field 'position'"}}));
 
+// The numbers of an object itself (its place, its widget, a material's colour) have ranges as
+// component fields do, and a number too large for a double is refused by name, not by the parser.
+TEST(SceneFile, TransformLayoutAndColourNumbersOutsideTheirRangesAreRefused) {
+    struct Case {
+        std::string objects;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {R"([{"name": "M", "position": [1e309, 0, 0]}])",
+         {"object 'M'", "field 'position[0]': is not a finite number"}},
+        {R"([{"name": "M", "position": [0, -200000, 0]}])",
+         {"object 'M'", "field 'position[1]': -200000 is outside -100000 to 100000 m"}},
+        {R"([{"name": "M", "rotation": [0, 1e6, 0]}])", {"object 'M'", "field 'rotation[1]'"}},
+        {R"([{"name": "M", "ui": {"type": "panel", "pos": [1e9, 0]}}])",
+         {"object 'M'", "field 'ui.pos[0]'"}},
+        {R"([{"name": "M", "ui": {"type": "panel", "size": [-5, 10]}}])",
+         {"object 'M'", "field 'ui.size[0]'"}},
+        {R"([{"name": "M", "ui": {"type": "label", "font_size": 0}}])",
+         {"object 'M'", "field 'ui.font_size'"}},
+        {R"([{"name": "M", "ui": {"type": "panel", "color": [2, 0, 0]}}])",
+         {"object 'M'", "field 'ui.color[0]'"}},
+        {R"([{"name": "M{n}", "position": [1e308, 0, 0], "repeat": {"n": [0, 2]},
+              "grid": {"step": [1e308, 0, 0]}}])",
+         {"object 'M0'", "field 'position[0]': 1e+308 is outside -100000 to 100000 m"}},
+    };
+    for (const Case& c : cases) {
+        TestWorld w({{"Bad", R"({"objects": )" + c.objects + "}"}});
+        EXPECT_FALSE(w.engine->open("Bad")) << c.objects;
+        const std::string& error = w.engine->last_load_error();
+        EXPECT_EQ(error.rfind("scene 'Bad'", 0), 0u) << error;
+        for (const std::string& part : c.expected)
+            EXPECT_NE(error.find(part), std::string::npos) << c.objects << ": " << error;
+    }
+    TestWorld material({{"Bad", R"({"materials": {"paint": {"color": [0, 0, -1]}},
+                                    "objects": []})"}});
+    EXPECT_FALSE(material.engine->open("Bad"));
+    EXPECT_NE(material.engine->last_load_error().find("field 'color[2]'"), std::string::npos)
+        << material.engine->last_load_error();
+}
+
+// Nesting is bounded before anything walks it (copies, comparisons and dumps of JSON recurse):
+// a file nested absurdly deep fails to load with a message naming it, whichever way it nests.
+TEST(SceneFile, NestingTooDeepIsRefusedNamingTheFile) {
+    const auto nested = [](int n, const std::string& open, const std::string& close) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += open;
+        for (int i = 0; i < n; ++i)
+            out += close;
+        return out;
+    };
+    const std::string children =
+        R"({"objects": [)" + nested(10'000, R"({"name": "o", "children": [)", "]}") + "]}";
+    const std::string recipe =
+        R"({"textures": {"T": {"kind": )" + nested(1'000'000, "[", "]") + R"(}}, "objects": []})";
+    const std::string in_a_field =
+        std::string(R"({"objects": [{"name": "W", "components": [{"type": "Waiter", )") +
+        R"("fields": {"next": )" + nested(100'000, "{\"a\": ", "}") + "}}]}]}";
+    struct Case {
+        const char* name;
+        std::string scene;
+        TestWorld::Texts prefabs;
+        std::string expected;
+    } cases[] = {
+        {"Children", children, {}, "scene 'Deep': not valid JSON: nested deeper than 200"},
+        {"Recipe", recipe, {}, "scene 'Deep': not valid JSON: nested deeper than 200"},
+        {"Field", in_a_field, {}, "scene 'Deep': not valid JSON: nested deeper than 200"},
+        {"Prefab",
+         R"({"objects": [{"name": "P", "prefab": "tower"}]})",
+         {{"tower",
+           R"({"objects": [{"name": "L", "children": [)" + nested(50'000, "[", "]") + "]}]}"}},
+         "scene 'Deep', object 'P', prefab 'tower': not valid JSON: nested deeper than 200"},
+    };
+    for (const Case& c : cases) {
+        TestWorld w({{"Deep", c.scene}, {"Start", R"({"objects": [{"name": "W", "components": [
+                        {"type": "Waiter", "fields": {"secs": 0.1, "next": "Deep"}}]}]})"}},
+                    c.prefabs);
+        EXPECT_FALSE(w.engine->open("Deep")) << c.name;
+        EXPECT_EQ(w.engine->last_load_error().rfind(c.expected, 0), 0u)
+            << c.name << ": " << w.engine->last_load_error().substr(0, 300);
+        // The same file read in the background while another scene runs.
+        ASSERT_TRUE(w.engine->open("Start")) << c.name;
+        w.scene().find("W")->get_component<Waiter>()->load_next_background();
+        w.frames(1);
+        EXPECT_EQ(w.scene().name(), "Start") << c.name;
+        EXPECT_EQ(w.engine->last_load_error().rfind(c.expected, 0), 0u) << c.name;
+    }
+}
+
 TEST(SceneFile, NotJsonIsReportedWithTheSceneName) {
     TestWorld w({{"Bad", "{\"objects\": [ {\"name\": "}});
     EXPECT_FALSE(w.engine->open("Bad"));

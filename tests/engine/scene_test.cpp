@@ -1,7 +1,10 @@
 // Scene semantics: start order, showing and hiding, scene loads, triggers.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "engine/scene.hpp"
+#include "support/temp_dir.hpp"
 #include "support/test_world.hpp"
 
 namespace hr::test {
@@ -134,6 +137,49 @@ TEST(SceneLoad, ByBuildIndexAndNamesThatArePathsAreRefused) {
     EXPECT_FALSE(SceneLibrary::valid_name("../etc/passwd"));
     EXPECT_FALSE(SceneLibrary::valid_name("a/b"));
     EXPECT_TRUE(SceneLibrary::valid_name("MainMenu"));
+}
+
+// A build list that is wrong names the file and the entry, and is no build list at all: the game
+// then says why there is no first scene instead of only that there is none.
+TEST(BuildList, AListThatCannotBeReadNamesTheFileAndTheEntry) {
+    struct Case {
+        const char* text;
+        const char* why;
+    } cases[] = {
+        {R"({"scenes": ["First", 3]})", "'scenes' entry 1 (3) is not a scene's name"},
+        {R"({"scenes": ["First", "../First"]})", "'scenes' entry 1 (\"../First\") is not"},
+        {R"({"scenes": [null, "First"]})", "'scenes' entry 0 (null) is not"},
+        {R"({"scenes": ["First", "Nowhere"]})",
+         "'scenes' entry 1 names 'Nowhere', which has no Nowhere.json"},
+        {R"({"scenes": "First"})", R"(needs {"scenes": ["NAME", ...]})"},
+        {R"({"scene": ["First"]})", R"(needs {"scenes": ["NAME", ...]})"},
+        {R"({"scenes": ["First"], "order": 1})", "unknown entry 'order'"},
+        {R"({"scenes": []})", "'scenes' holds 1 to 256 names, not 0"},
+        {R"({"scenes": ["First")", "not valid JSON"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::ofstream(dir.path / "First.json") << kSecond;
+        std::ofstream(dir.path / "build.json") << c.text;
+        SceneLibrary lib = SceneLibrary::from_folder(dir.path);
+        const std::string file = (dir.path / "build.json").string() + ": ";
+        EXPECT_EQ(lib.error().rfind(file, 0), 0u) << c.text << ": " << lib.error();
+        EXPECT_NE(lib.error().find(c.why), std::string::npos) << c.text << ": " << lib.error();
+        EXPECT_TRUE(lib.build_list().empty()) << c.text;
+
+        TestWorld w(std::move(lib));
+        ASSERT_EQ(w.errors().size(), 1u) << c.text;
+        EXPECT_NE(w.errors()[0].find(c.why), std::string::npos) << w.errors()[0];
+        EXPECT_FALSE(w.engine->open(0));
+        EXPECT_EQ(w.engine->last_load_error().rfind("no scene at build index 0 (" + file, 0), 0u)
+            << w.engine->last_load_error();
+        EXPECT_TRUE(w.engine->open("First")) << "its scenes still open by name";
+    }
+    TempDir good;
+    std::ofstream(good.path / "First.json") << kSecond;
+    std::ofstream(good.path / "build.json") << R"({"scenes": ["First", "First"]})";
+    EXPECT_EQ(SceneLibrary::from_folder(good.path).build_list(),
+              (std::vector<std::string>{"First", "First"}));
 }
 
 TEST(Press, OnlyShownButtonsCanBePressed) {

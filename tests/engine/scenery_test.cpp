@@ -122,6 +122,28 @@ TEST(Scenery, BadPartsAreRefusedNamingThePartAndItsField) {
     }
 }
 
+// The numbers of a scattered area are ranged as a field's are: a corner far off the map, or a
+// count that only looks small once narrowed to an int, is refused naming the area and its field.
+TEST(Scenery, ScatterAreasOutOfRangeAreRefusedNamingTheAreaAndItsField) {
+    struct Case {
+        const char* area;
+        const char* names;
+    } cases[] = {
+        {R"({"area": [0, 0, 1e308, 10], "count": 5})", "scatter[0].area"},
+        {R"({"area": [0, 0, 10, 10], "count": 4294967297})", "scatter[0].count"},
+        {R"({"area": [0, 0, 10, 10], "count": 5, "seed": 4294967296})", "scatter[0].seed"},
+    };
+    for (const Case& c : cases) {
+        TestWorld w({{"S", std::string(R"({"materials": {"M": {"color": [1, 1, 1, 1]}},
+            "objects": [{"name": "Props", "components": [{"type": "Scenery", "fields": {
+            "parts": [{"shape": "box", "size_m": [1, 1, 1], "material": "M"}], "scatter": [)") +
+                               c.area + "]}}]}]}"}});
+        EXPECT_FALSE(w.engine->open("S")) << c.area;
+        EXPECT_NE(w.engine->last_load_error().find(c.names), std::string::npos)
+            << w.engine->last_load_error();
+    }
+}
+
 // A field of pines either side of a road, and a row of posts along it that a side road crosses.
 const std::string kFieldAndRow = R"({"materials": {"M": {"color": [1, 1, 1, 1]}}, "objects": [
     {"name": "Main", "components": [{"type": "Road", "fields": {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -171,6 +172,23 @@ TEST_F(TerrainTest, HeightsAreRepeatableAndInterpolateBetweenSamples) {
                 (at(30, 80) + at(31, 80)) / 2, 1e-4);
     // Outside the square: the nearest edge.
     EXPECT_FLOAT_EQ(terrain->height_at(-500.0f, -100.0f), at(0, 0));
+}
+
+// Whatever a body's position has become (physics blown up to infinity or not a number), reading
+// the ground under it gives a height of the ground, never an index outside the samples.
+TEST_F(TerrainTest, AnyPositionReadsAHeightOfTheGround) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::pair<float, float> places[] = {
+        {nan, 0.0f}, {0.0f, nan},     {nan, nan},          {inf, -inf},
+        {-inf, inf}, {1e30f, -1e30f}, {-3.4e38f, 3.4e38f}, {nan, inf},
+    };
+    for (const auto& [x, z] : places) {
+        const float h = terrain->height_at(x, z);
+        EXPECT_GE(h, terrain->min_height()) << x << ", " << z;
+        EXPECT_LE(h, terrain->max_sample()) << x << ", " << z;
+    }
+    EXPECT_FLOAT_EQ(terrain->height_at(inf, -inf), terrain->height_at(1e6f, -1e6f));
 }
 
 // A road that bends through three points: the ground and the road's nearest point follow the

@@ -48,8 +48,8 @@ void Probe::on_trigger_exit(SceneObject& other) {
 }
 
 void Waiter::reflect(Reflect<Waiter>& r) {
-    r.field("secs", &Waiter::secs)
-        .field("secs2", &Waiter::secs2)
+    r.field("secs", &Waiter::secs, {0, 86400, "s"})
+        .field("secs2", &Waiter::secs2, {0, 86400, "s"})
         .field("next", &Waiter::next)
         .handler("stop_wait", &Waiter::stop_wait)
         .handler("hide_self", &Waiter::hide_self)
@@ -87,8 +87,8 @@ void Shower::update() {
 void AllFields::reflect(Reflect<AllFields>& r) {
     r.field("obj", &AllFields::obj)
         .field("objs", &AllFields::objs)
-        .field("count", &AllFields::count)
-        .field("ratio", &AllFields::ratio)
+        .field("count", &AllFields::count, {-1000000, 1000000})
+        .field("ratio", &AllFields::ratio, {-1000000, 1000000})
         .field("flag", &AllFields::flag)
         .field("text", &AllFields::text)
         .field("label", &AllFields::label)
@@ -97,7 +97,7 @@ void AllFields::reflect(Reflect<AllFields>& r) {
         .field("texture", &AllFields::texture)
         .field("textures", &AllFields::textures)
         .field("sound", &AllFields::sound)
-        .field("offset", &AllFields::offset)
+        .field("offset", &AllFields::offset, {-1000000, 1000000, "m"})
         .field("source", &AllFields::source)
         .field("maybe", &AllFields::maybe)
         .optional()
@@ -106,8 +106,8 @@ void AllFields::reflect(Reflect<AllFields>& r) {
 
 void Horn::reflect(Reflect<Horn>& r) {
     r.field("sounding", &Horn::sounding)
-        .field("presses", &Horn::presses)
-        .field("releases", &Horn::releases)
+        .field("presses", &Horn::presses, {0, 1000000})
+        .field("releases", &Horn::releases, {0, 1000000})
         .handler("horn_pointer_down", &Horn::horn_pointer_down)
         .handler("horn_pointer_up", &Horn::horn_pointer_up);
 }
@@ -116,11 +116,11 @@ void Refs::reflect(Reflect<Refs>& r) {
     r.field("to", &Refs::to)
         .optional()
         .field("others", &Refs::others)
-        .field("count", &Refs::count)
+        .field("count", &Refs::count, {-1000000, 1000000})
         .field("text", &Refs::text)
         .field("paint", &Refs::paint)
         .optional()
-        .field("offset", &Refs::offset)
+        .field("offset", &Refs::offset, {-1000000, 1000000, "m"})
         .handler("pick_1", &Refs::pick_1)
         .handler("pick_2", &Refs::pick_2)
         .handler("pick_3", &Refs::pick_3);

@@ -8,6 +8,7 @@
 #include "vehicle/cameras.hpp"
 #include "vehicle/drive_world.hpp"
 #include "vehicle/truck.hpp"
+#include "vehicle/units.hpp"
 
 namespace hr::test {
 namespace {
@@ -72,6 +73,28 @@ TEST_F(Cameras, ChaseSitsBehindAndAboveLookingAtTheTruckAndSwingsWithADrag) {
     EXPECT_GT(std::abs(w.object("Chase").world_position().x), 8.0f) << "moved round";
     w.seconds(3.0);
     EXPECT_LT(std::abs(w.object("Chase").world_position().x), 1.5f) << "and drifted back behind";
+}
+
+// However far an angle has run (a swing dragged on and on, a yaw far from zero), the camera wraps
+// it to the same direction within half a turn either way, and stays in place behind the truck.
+TEST_F(Cameras, AnAngleHoweverLargeWrapsToTheSameDirection) {
+    for (const float deg : {0.0f, 190.0f, -190.0f, 720.5f, 1e11f, -4.2e17f, 1e30f, -3.4e38f}) {
+        const float wrapped = wrap_deg(deg);
+        // The exact remainder, in doubles, which hold every float exactly.
+        double exact = std::fmod(static_cast<double>(deg), 360.0);
+        if (exact > 180.0) exact -= 360.0;
+        if (exact < -180.0) exact += 360.0;
+        EXPECT_NEAR(wrapped, exact, 1e-3) << deg;
+        EXPECT_LE(std::abs(wrapped), 180.0f) << deg;
+    }
+
+    chase.set_swing_deg(1e30f);
+    w.input.view_drag = {1.0f, 0.0f};
+    w.frames(1);
+    EXPECT_LE(std::abs(chase.swing_deg()), 180.0f);
+    const glm::vec3 cam = w.object("Chase").world_position();
+    EXPECT_TRUE(std::isfinite(cam.x) && std::isfinite(cam.y) && std::isfinite(cam.z));
+    EXPECT_LT(glm::length(cam - w.object("Truck").world_position()), 40.0f);
 }
 
 TEST_F(Cameras, NeverGoesThroughTheGroundOrAWallBehindTheTruck) {
