@@ -14,6 +14,16 @@
 #include <stb_truetype.h>
 
 namespace hr {
+
+void Image::set(int x, int y, const glm::vec3& color, float alpha) {
+    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                           static_cast<std::size_t>(x)) *
+                          4;
+    for (int k = 0; k < 3; ++k)
+        rgba[i + static_cast<std::size_t>(k)] =
+            static_cast<std::uint8_t>(std::clamp(color[k], 0.0f, 1.0f) * 255.0f + 0.5f);
+    rgba[i + 3] = static_cast<std::uint8_t>(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
@@ -679,13 +689,7 @@ Image make_arrow_texture(glm::vec3 fill, glm::vec3 outline, int size) {
             const float alpha = std::clamp((kOutline - d) / px + 0.5f, 0.0f, 1.0f);
             const float in_fill = std::clamp(-d / px + 0.5f, 0.0f, 1.0f);
             const glm::vec3 c = glm::mix(outline, fill, in_fill);
-            const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(size) +
-                                   static_cast<std::size_t>(x)) *
-                                  4;
-            for (int k = 0; k < 3; ++k)
-                img.rgba[i + static_cast<std::size_t>(k)] =
-                    static_cast<std::uint8_t>(std::clamp(c[k], 0.0f, 1.0f) * 255.0f + 0.5f);
-            img.rgba[i + 3] = static_cast<std::uint8_t>(alpha * 255.0f + 0.5f);
+            img.set(x, y, c, alpha);
         }
     }
     return img;

@@ -16,6 +16,9 @@ struct Image {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> rgba;
+
+    // Writes one pixel: colour channels and coverage 0..1, clamped and rounded to bytes.
+    void set(int x, int y, const glm::vec3& color, float alpha);
 };
 
 // The truck liveries the player can choose from. Each fills a whole 0..1 face: think of u as

@@ -79,13 +79,7 @@ Image make_padlock_texture(glm::vec3 body, glm::vec3 shackle, int size) {
             c = glm::mix(ink, c, cover(d_lock + kOutline * 0.5f, px));
             const float alpha = cover(d_lock - kOutline * 0.5f, px);
 
-            const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(size) +
-                                   static_cast<std::size_t>(x)) *
-                                  4;
-            for (int k = 0; k < 3; ++k)
-                img.rgba[i + static_cast<std::size_t>(k)] =
-                    static_cast<std::uint8_t>(std::clamp(c[k], 0.0f, 1.0f) * 255.0f + 0.5f);
-            img.rgba[i + 3] = static_cast<std::uint8_t>(alpha * 255.0f + 0.5f);
+            img.set(x, y, c, alpha);
         }
     }
     return img;
