@@ -80,6 +80,9 @@ int FrameLoop::run(const Options& options) {
     const auto wall_ns = [epoch] { return since(epoch, WallClock::now()); };
     FrameSchedule schedule(wall_ns());
     const bool capped = !options.bench || options.bench_capped;
+    // A run of a fixed number of frames (screenshots, tests) keeps 60 frames a second even on an
+    // idle menu, so that its length in time stays what its frame count says.
+    const bool idle_waits = capped && options.frames == 0;
     auto last = WallClock::now();
     WallClock::time_point previous_start{};
     bool have_previous = false;
@@ -89,7 +92,7 @@ int FrameLoop::run(const Options& options) {
         // (an idle menu), wait for input, but no longer than six periods, so that timers and
         // the ad network's answers are still seen within 100 ms and each frame advances the game
         // by whole periods.
-        const int wait_ms = paused ? 100 : (idle && capped ? kIdleWaitMs : 0);
+        const int wait_ms = paused ? 100 : (idle && idle_waits ? kIdleWaitMs : 0);
         const Frontend::Pumped p = frontend_->pump(game_->engine(), wait_ms);
         if (p.quit) break;
         paused = p.paused;
@@ -125,7 +128,7 @@ int FrameLoop::run(const Options& options) {
             have_previous = true;
         }
         if (done) break;
-        if (!capped || idle) continue;  // an idle frame waits for input instead
+        if (!capped || (idle && idle_waits)) continue;  // an idle frame waits for input instead
         // The frame cap: sleep to the next deadline (where vsync works, the swap has already
         // waited for the display and this sleep is short or nothing).
         const Nanos wait_ns = schedule.next_due() - wall_ns();
