@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Frame times of the driving scene along a repeatable tour: the autopilot drives a level (by
+# default level 15 with two trailers, the busiest views) from its start, the same way every run.
+# Prints --bench (uncapped: each frame's work) and --bench-capped (at the 60 fps cap: the
+# intervals a player sees), pinned to two cores and on all cores.
+#   bench/render_tour.sh [LEVEL] [MODE] [FRAMES] [GAME]   (defaults 15 1 1800 build/release/haulroad)
+# Needs a display (DISPLAY, or run it under xvfb-run -s "-screen 0 1280x720x24").
+set -euo pipefail
+level=${1:-15}
+mode=${2:-1}
+frames=${3:-1800}
+game=${4:-build/release/haulroad}
+data=$(mktemp -d)
+trap 'rm -rf "$data"' EXIT
+printf 'store Level %s\nstore DoubleModeCheck %s\nquit\n' "$level" "$mode" |
+  "$game" --headless --scene MainMenu --data-dir "$data" --consent ok >/dev/null 2>&1
+run() {
+  SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} "$@" --scene GamePlay --data-dir "$data" --autopilot \
+    --size 1280x720 --frames "$frames" 2>&1 | grep '^bench: [0-9]' || true
+}
+last=$(($(nproc) - 1))
+for cpus in 0,1 "0-$last"; do
+  echo "cores $cpus, uncapped:"
+  run taskset -c "$cpus" "$game" --bench
+  echo "cores $cpus, at the cap:"
+  run taskset -c "$cpus" "$game" --bench-capped
+done
