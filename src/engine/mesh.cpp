@@ -1,6 +1,6 @@
 #include "engine/mesh.hpp"
 
-#include <array>
+#include <algorithm>
 
 #include "engine/context.hpp"
 #include "engine/log.hpp"
@@ -8,13 +8,17 @@
 
 namespace hr {
 
+const std::vector<std::string>& mesh_shape_names() {
+    static const std::vector<std::string> shapes = {
+        "box",    "cylinder",  "wheel", "plane",  "sphere",      "cone",
+        "roof",   "bevel_box", "wedge", "grille", "frame",       "ribbed_box",
+        "ladder", "ring",      "tank",  "arch",   "truck_wheel", "dual_wheel"};
+    return shapes;
+}
+
 bool is_mesh_shape(const std::string& shape) {
-    static const std::array<const char*, 7> shapes = {"box",    "cylinder", "wheel", "plane",
-                                                      "sphere", "cone",     "roof"};
-    for (const char* s : shapes) {
-        if (shape == s) return true;
-    }
-    return false;
+    const std::vector<std::string>& shapes = mesh_shape_names();
+    return std::find(shapes.begin(), shapes.end(), shape) != shapes.end();
 }
 
 void MeshRenderer::reflect(Reflect<MeshRenderer>& r) {
