@@ -1,6 +1,10 @@
 #pragma once
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,6 +12,25 @@
 #include "engine/resources.hpp"
 
 namespace hr {
+
+// A mesh merged from many shapes, each at its own place and in its own colour: the parts of a
+// vehicle in one material, drawn as one mesh in one call. A recipe like a MeshRenderer's shape:
+// the renderer builds it, headless runs keep the list.
+struct ModelMesh {
+    struct Part {
+        std::string shape;  ///< a mesh shape, as MeshRenderer::shape
+        glm::vec3 size{1.0f};
+        int segments = 0;
+        glm::mat4 transform{1.0f};  ///< the part's place in the model's frame
+        glm::vec4 color{1.0f};      ///< multiplies the material's colour
+    };
+    std::vector<Part> parts;
+    // Names the recipe: equal parts give equal keys, so equal models (the garage's four trucks,
+    // two trailers of a kind) share one mesh on the GPU.
+    std::string key;
+};
+// A model of these parts with its key worked out.
+std::shared_ptr<const ModelMesh> make_model_mesh(std::vector<ModelMesh::Part> parts);
 
 // A visible shape on its object, drawn with one material at the object's world transform. The
 // shape is a recipe for the renderer's procedural mesh builders, so a headless run keeps only the
@@ -40,6 +63,26 @@ class MeshRenderer : public Component {
     Material* material = nullptr;
     int segments = 0;
     bool casts_shadow = true;
+
+    // Set by code (a vehicle's model), not by scene files: drawn instead of `shape`.
+    std::shared_ptr<const ModelMesh> model;
+    // Drawn only while its distance from the eye, measured to `lod_anchor`'s origin (its own
+    // object's when null) and scaled to what it would be on a 720-row screen at a 60 degree
+    // view (Renderer's lod_distance), is at least lod_from_m and less than lod_to_m: a near and
+    // a far version of a model, with the same anchor and bands that meet, take turns exactly.
+    const SceneObject* lod_anchor = nullptr;
+    float lod_from_m = 0.0f;
+    float lod_to_m = std::numeric_limits<float>::infinity();  ///< kNoFarLimit
+    // Drawn into the shadow map only, never seen: a simpler stand-in that throws the shadow of
+    // meshes that do not cast their own (a vehicle's near version).
+    bool shadow_only = false;
+
+    // Whether it has a distance band, and whether that band holds `lod_distance_m`.
+    bool has_lod_band() const { return lod_from_m > 0.0f || lod_to_m < kNoFarLimit; }
+    bool in_lod_band(float lod_distance_m) const {
+        return lod_distance_m >= lod_from_m && lod_distance_m < lod_to_m;
+    }
+    static constexpr float kNoFarLimit = std::numeric_limits<float>::infinity();
 
     static void reflect(Reflect<MeshRenderer>& r);
     void start() override;  // rejects unknown shapes with an error in the log
