@@ -1,5 +1,7 @@
 #include "content/mesh_builder.hpp"
 
+#include "content/mesh_builder_vehicle.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -302,6 +304,23 @@ MeshData make_named_shape(const std::string& shape, glm::vec3 size, int segments
     if (shape == "sphere") return make_sphere(positive(size.x) * 0.5f, n);
     if (shape == "cone") return make_cone(positive(size.x) * 0.5f, positive(size.y), n);
     if (shape == "roof") return make_roof(glm::max(size, glm::vec3(0.001f)));
+    const glm::vec3 solid = glm::max(size, glm::vec3(0.001f));
+    if (shape == "bevel_box") return make_bevel_box(solid, bevel_for(solid));
+    if (shape == "wedge") return make_wedge(solid);
+    if (shape == "grille") return make_grille(solid);
+    if (shape == "frame") return make_frame(solid);
+    if (shape == "ribbed_box") return make_ribbed_box(solid);
+    if (shape == "ladder") return make_ladder(solid);
+    if (shape == "ring") {
+        return make_ring(solid.x * 0.5f, std::min(solid.y, solid.x * 0.45f) * 0.5f, n);
+    }
+    if (shape == "tank") return make_tank(solid.x * 0.5f, solid.y, n);
+    if (shape == "arch") {
+        return make_arch(solid.x, solid.z * 0.5f, std::min(solid.y, solid.z * 0.45f),
+                         std::max(2, n / 2));
+    }
+    if (shape == "truck_wheel") return make_truck_wheel(solid.x * 0.5f, solid.y, n, false);
+    if (shape == "dual_wheel") return make_truck_wheel(solid.x * 0.5f, solid.y, n, true);
     return {};
 }
 
@@ -474,11 +493,27 @@ LevelError heightfield_level_error(const std::vector<float>& heights, int cols, 
     return e;
 }
 
-void append(MeshData& mesh, const MeshData& part, const glm::mat4& transform) {
+namespace {
+
+constexpr glm::u8vec4 kWhite{255, 255, 255, 255};
+
+glm::u8vec4 multiply(glm::u8vec4 a, glm::u8vec4 b) {
+    return glm::u8vec4((glm::uvec4(a) * glm::uvec4(b) + 127u) / 255u);
+}
+
+void append_painted(MeshData& mesh, const MeshData& part, const glm::mat4& transform,
+                    const glm::u8vec4* color) {
     const glm::mat3 linear(transform);
     const glm::mat3 normal_matrix = glm::inverseTranspose(linear);
     const bool mirrored = glm::determinant(linear) < 0.0f;
     const std::uint32_t base = next_index(mesh);
+    if (color || !part.colors.empty() || !mesh.colors.empty()) {
+        mesh.colors.resize(mesh.vertices.size(), kWhite);
+        for (std::size_t i = 0; i < part.vertices.size(); ++i) {
+            const glm::u8vec4 own = part.colors.empty() ? kWhite : part.colors[i];
+            mesh.colors.push_back(color ? multiply(*color, own) : own);
+        }
+    }
     mesh.vertices.reserve(mesh.vertices.size() + part.vertices.size());
     for (const Vertex& v : part.vertices) {
         mesh.vertices.push_back({glm::vec3(transform * glm::vec4(v.position, 1.0f)),
@@ -495,6 +530,16 @@ void append(MeshData& mesh, const MeshData& part, const glm::mat4& transform) {
             add_triangle(mesh, a, b, c);
         }
     }
+}
+
+}  // namespace
+
+void append(MeshData& mesh, const MeshData& part, const glm::mat4& transform) {
+    append_painted(mesh, part, transform, nullptr);
+}
+
+void append(MeshData& mesh, const MeshData& part, const glm::mat4& transform, glm::u8vec4 color) {
+    append_painted(mesh, part, transform, &color);
 }
 
 Bounds bounds(const MeshData& mesh) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <glm/glm.hpp>
+#include <glm/gtc/type_precision.hpp>
 
 namespace hr {
 
@@ -22,6 +23,9 @@ struct Vertex {
 struct MeshData {
     std::vector<Vertex> vertices;
     std::vector<std::uint32_t> indices;  // triangle list
+    // One colour a vertex (RGBA, 0..255) that multiplies the material's, or none (every vertex
+    // white): parts of many colours merged into one mesh are drawn in one call.
+    std::vector<glm::u8vec4> colors;
 };
 
 struct Bounds {
@@ -59,8 +63,10 @@ MeshData make_cone(float radius, float height, int segments);
 MeshData make_roof(glm::vec3 size);
 
 // The shape a MeshRenderer or a scenery part names ("box", "cylinder", "wheel", "plane",
-// "sphere", "cone", "roof"), at its size (engine/mesh.hpp says what size means for each);
-// `segments` below 3 take 24. Empty for a name that is no shape.
+// "sphere", "cone", "roof", and the vehicles' shapes of mesh_builder_vehicle.hpp: "bevel_box",
+// "wedge", "grille", "frame", "ribbed_box", "ladder", "ring", "tank", "arch", "truck_wheel",
+// "dual_wheel"), at its size (engine/mesh.hpp says what size means for each); `segments` below
+// 3 take 24. Empty for a name that is no shape.
 MeshData make_named_shape(const std::string& shape, glm::vec3 size, int segments);
 
 // A flat, upward-facing grid in the XZ plane centred on the origin, subdivisions cells per side,
@@ -141,8 +147,11 @@ glm::vec3 catmull_rom(const glm::vec3& p0, const glm::vec3& p1, const glm::vec3&
 
 // Adds `part` to `mesh` with its positions moved by `transform` and its normals by the inverse
 // transpose. A mirroring transform (negative determinant) also reverses the winding, so the
-// merged faces still face outwards.
+// merged faces still face outwards. Vertex colours are kept: once either mesh has them, the
+// result has one for every vertex (white where none was given).
 void append(MeshData& mesh, const MeshData& part, const glm::mat4& transform);
+// The same, with the part's vertices in `color` (times their own colours, if they have any).
+void append(MeshData& mesh, const MeshData& part, const glm::mat4& transform, glm::u8vec4 color);
 
 // Axis-aligned box around all vertices; zero-sized at the origin for an empty mesh.
 Bounds bounds(const MeshData& mesh);

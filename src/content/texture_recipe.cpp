@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "content/texture_icons.hpp"
+#include "content/texture_vehicle.hpp"
 #include "content/texture_world.hpp"
 
 namespace hr {
@@ -121,6 +122,26 @@ RecipeImage make_recipe_image(const nlohmann::json& recipe) {
                                         color_field(recipe, "accent", {0.96f, 0.96f, 0.94f}),
                                         stripes, size_field(recipe, "size", 128)),
                     true,
+                    {}};
+        }
+        if (kind == "wheel") {
+            return {make_wheel_texture(color_field(recipe, "rim", {0.8f, 0.81f, 0.84f}),
+                                       size_field(recipe, "size", 256)),
+                    true,
+                    {}};
+        }
+        if (kind == "glass") return {make_glass_texture(size_field(recipe, "size", 64)), false, {}};
+        if (kind == "gauge") {
+            const auto number = [&](const char* key, float fallback) {
+                auto it = recipe.find(key);
+                return it != recipe.end() && it->is_number()
+                           ? std::clamp(it->get<float>(), 1.0f, 100000.0f)
+                           : fallback;
+            };
+            return {make_gauge_texture(number("max", 120.0f), number("step", 10.0f),
+                                       text_field(recipe, "label", ""),
+                                       size_field(recipe, "size", 256)),
+                    false,
                     {}};
         }
         if (kind == "solid") {

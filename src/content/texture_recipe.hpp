@@ -26,6 +26,10 @@ namespace hr {
 //                                        diagonal warning stripes
 //   {"kind": "padlock", "color": [r, g, b], "accent": [r, g, b], "size": 128}
 //                                        a closed padlock (body, shackle) on transparency
+//   {"kind": "wheel", "rim": [r, g, b], "size": 256}   a wheel's tread and side, for the
+//                                        "truck_wheel" and "dual_wheel" shapes
+//   {"kind": "gauge", "max": 120, "step": 10, "label": "km/h", "size": 256}   an instrument dial
+//   {"kind": "glass", "size": 64}        a window reflecting the sky
 //   {"kind": "solid", "color": [r, g, b]}  one colour
 // Colours are 0..1. Sizes are clamped to 8..2048 pixels, so a scene cannot ask for a texture the
 // device cannot hold.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -19,6 +20,9 @@ struct Material {
     std::string name;
     glm::vec4 color{1.0f};
     Texture* main_texture = nullptr;  ///< swapped at run time (truck paint)
+    // Light the surface gives off whatever the sun does (0..1 a channel): a lamp that is on.
+    // Changed at run time (lights, brakes); the renderer reads it every frame.
+    glm::vec3 emission{0.0f};
 };
 
 struct SoundClip {

@@ -9,18 +9,21 @@ namespace hr {
 namespace {
 
 // Attribute locations are fixed in the sources (layout qualifiers), so no program needs
-// glBindAttribLocation and the mesh layouts are shared: 0 position, 1 normal, 2 uv, 3 colour.
+// glBindAttribLocation and the mesh layouts are shared: 0 position, 1 normal, 2 uv, 3 colour
+// (a vehicle model's parts; other meshes read the constant white the renderer sets).
 
 // The lit programs: Lambert sun, ambient and distance fog, all worked out per vertex (terrain
 // cells are 2 m, a box's faces are flat) and handed on as one factor and one term per colour
 // channel, so that a pixel costs a texture read and a multiply-add: a software rasterizer pays
 // for every instruction of the pixel stage at every pixel. The shadowed variant splits the
 // factor into its ambient and sun parts and scales the sun's by the shadow map's comparison; the
-// renderer uses it only for the pixels the shadows can reach.
+// renderer uses it only for the pixels the shadows can reach. A lamp's emission is added to the
+// fog term, per vertex too: a lamp that is on costs a pixel nothing more.
 constexpr const char* kLitVertex = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec4 a_color;
 uniform mat4 u_model;
 uniform mat4 u_view_proj;
 uniform vec2 u_uv_scale;
@@ -31,6 +34,7 @@ uniform vec3 u_ambient;
 uniform vec3 u_camera;
 uniform vec3 u_fog_color;
 uniform vec2 u_fog_range;
+uniform vec3 u_emission;
 // Both programs must put a vertex at exactly the same depth: the shadowed one draws first and
 // the plain one must then find those pixels already covered.
 invariant gl_Position;
@@ -49,9 +53,9 @@ void main() {
     float diffuse = max(dot(normalize(mat3(u_model) * a_normal), -u_sun_dir), 0.0);
     float fog = clamp((distance(world.xyz, u_camera) - u_fog_range.x) /
                       max(u_fog_range.y - u_fog_range.x, 0.001), 0.0, 1.0);
-    vec3 surface = u_color.rgb * (1.0 - fog);
+    vec3 surface = u_color.rgb * a_color.rgb * (1.0 - fog);
     v_uv = a_uv * u_uv_scale;
-    v_add = u_fog_color * fog;
+    v_add = u_fog_color * fog + u_emission * (1.0 - fog);
 #ifdef SHADOWED
     v_ambient = surface * u_ambient;
     v_sun = surface * u_sun_color * diffuse;

@@ -20,6 +20,7 @@
 #include "engine/scenery.hpp"
 #include "engine/terrain.hpp"
 #include "render/gl_shader.hpp"
+#include "render/model_mesh.hpp"
 #include "render/scenery_mesh.hpp"
 
 namespace hr {
@@ -329,6 +330,14 @@ ChunkSides finer_sides(const std::vector<int>& levels, glm::ivec2 chunks, glm::i
             finer(at - glm::ivec2(1, 0)), finer(at + glm::ivec2(1, 0))};
 }
 
+float lod_distance(float distance_m, float fov_deg, int target_rows) {
+    // What one row of pixels spans at that distance, against the same on the reference screen.
+    const float half = glm::radians(std::clamp(fov_deg, 1.0f, 170.0f)) * 0.5f;
+    const float reference = glm::radians(kLodReferenceFovDeg) * 0.5f;
+    return std::max(distance_m, 0.0f) * std::tan(half) / std::tan(reference) *
+           static_cast<float>(kLodReferenceRows) / static_cast<float>(std::max(target_rows, 1));
+}
+
 float terrain_allowed_error(float distance_m, float fov_deg, int target_height) {
     // The size of a pixel at that distance, at the centre of the view (smaller towards its
     // edges, so this errs on the fine side).
@@ -351,9 +360,9 @@ constexpr float kShadowBiasM = 0.05f;   // lifts the comparison off the caster's
 constexpr float kRoadClearanceM = 0.08f;
 
 constexpr const char* kLitUniforms[] = {
-    "u_model",      "u_view_proj", "u_light_view_proj", "u_uv_scale",   "u_texture",
-    "u_shadow_map", "u_color",     "u_sun_dir",         "u_sun_color",  "u_ambient",
-    "u_camera",     "u_fog_color", "u_fog_range",       "u_shadow_bias"};
+    "u_model",      "u_view_proj", "u_light_view_proj", "u_uv_scale",    "u_texture",
+    "u_shadow_map", "u_color",     "u_sun_dir",         "u_sun_color",   "u_ambient",
+    "u_camera",     "u_fog_color", "u_fog_range",       "u_shadow_bias", "u_emission"};
 
 }  // namespace
 
@@ -362,6 +371,8 @@ Renderer::Renderer(Log& log) : log_(&log) {}
 Renderer::~Renderer() {
     forget_scene_geometry();
     for (auto& [key, mesh] : shapes_)
+        release(mesh);
+    for (auto& [key, mesh] : models_)
         release(mesh);
     for (auto& [key, pattern] : level_patterns_)
         glDeleteBuffers(1, &pattern.ibo);
@@ -403,6 +414,8 @@ bool Renderer::init() {
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &max_anisotropy_);
     }
     glGenVertexArrays(1, &empty_vao_);
+    // Meshes without vertex colours read this constant instead: white, the material's colour.
+    glVertexAttrib4f(3, 1.0f, 1.0f, 1.0f, 1.0f);
     const std::uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &white_);
     glBindTexture(GL_TEXTURE_2D, white_);
@@ -437,6 +450,15 @@ Renderer::GpuMesh Renderer::upload(const MeshData& data) {
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<void*>(offsetof(Vertex, uv)));
+    if (!data.colors.empty()) {
+        glGenBuffers(1, &m.color_vbo);
+        glBindBuffer(GL_ARRAY_BUFFER, m.color_vbo);
+        glBufferData(GL_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(data.colors.size() * sizeof(glm::u8vec4)),
+                     data.colors.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, 0, nullptr);
+    }
     glBindVertexArray(0);
     return m;
 }
@@ -445,6 +467,7 @@ void Renderer::release(GpuMesh& m) {
     if (m.vao) glDeleteVertexArrays(1, &m.vao);
     if (m.vbo) glDeleteBuffers(1, &m.vbo);
     if (m.ibo) glDeleteBuffers(1, &m.ibo);
+    if (m.color_vbo) glDeleteBuffers(1, &m.color_vbo);
     m = GpuMesh{};
 }
 
@@ -457,6 +480,12 @@ const Renderer::GpuMesh* Renderer::shape_mesh(const std::string& shape, const gl
     if (it == shapes_.end())
         it = shapes_.emplace(key, upload(make_named_shape(shape, size, segments))).first;
     return &it->second;
+}
+
+const Renderer::GpuMesh* Renderer::model_mesh(const ModelMesh& model) {
+    auto it = models_.find(model.key);
+    if (it == models_.end()) it = models_.emplace(model.key, upload(build_model_mesh(model))).first;
+    return it->second.count > 0 ? &it->second : nullptr;
 }
 
 namespace {
@@ -712,16 +741,26 @@ void Renderer::set_scene(const Scene* scene) {
     geometry_scene_ = scene;
 }
 
-std::vector<Renderer::DrawItem> Renderer::gather(const Scene& scene, const glm::vec3& eye_pos) {
+std::vector<Renderer::DrawItem> Renderer::gather(const Scene& scene, const glm::vec3& eye_pos,
+                                                 float fov_deg, int target_rows) {
     std::vector<DrawItem> items;
     int roads = 0;
     for (const auto& component : scene.components()) {
         const SceneObject& o = component->object();
         if (!o.shown()) continue;
         if (auto* mr = dynamic_cast<const MeshRenderer*>(component.get())) {
-            if (const GpuMesh* m = shape_mesh(mr->shape, mr->size, mr->segments)) {
+            if (mr->has_lod_band()) {
+                const SceneObject& anchor = mr->lod_anchor ? *mr->lod_anchor : o;
+                const float d = lod_distance(glm::distance(anchor.world_position(), eye_pos),
+                                             fov_deg, target_rows);
+                if (!mr->in_lod_band(d)) continue;
+            }
+            const GpuMesh* m =
+                mr->model ? model_mesh(*mr->model) : shape_mesh(mr->shape, mr->size, mr->segments);
+            if (m) {
                 items.push_back(
                     {m, world_matrix(o), mr->material, glm::vec2(1.0f), mr->casts_shadow});
+                items.back().shadow_only = mr->shadow_only;
             }
         } else if (auto* t = dynamic_cast<const Terrain*>(component.get())) {
             TerrainGeometry& g = terrain_geometry(*t);
@@ -827,7 +866,7 @@ void Renderer::draw(const Scene& scene, glm::ivec2 drawable, const glm::vec3& cl
         shadows = light->shadows;
     }
 
-    std::vector<DrawItem> items = gather(scene, eye_pos);
+    std::vector<DrawItem> items = gather(scene, eye_pos, camera->fov_deg, target.y);
 
     // Front to back, so the depth test rejects hidden pixels before they are shaded: meshes
     // (vehicles, props) first, then roads, which lie on the ground and hide it, then the terrain,
@@ -1004,7 +1043,12 @@ void Renderer::draw_items(const std::vector<DrawItem>& items, const Frustum& fru
     const GLint model_loc = u.at("u_model");
     const GLint color_loc = u.at("u_color");
     const GLint uv_loc = u.at("u_uv_scale");
+    const GLint emission_loc = u.at("u_emission");
+    // A mesh without vertex colours reads the constant white; after drawing one with them, the
+    // constant is set again before the next such mesh.
+    bool constant_white = false;
     for (const DrawItem& item : items) {
+        if (item.shadow_only) continue;
         if (only_receivers && !overlap(item.world, *only_receivers)) continue;
         if (!frustum.intersects(item.world.min, item.world.max)) continue;
         if (only_receivers)
@@ -1018,6 +1062,14 @@ void Renderer::draw_items(const std::vector<DrawItem>& items, const Frustum& fru
         glUniformMatrix4fv(model_loc, 1, GL_FALSE, glm::value_ptr(item.model));
         glUniform4fv(color_loc, 1, glm::value_ptr(color));
         glUniform2fv(uv_loc, 1, glm::value_ptr(item.uv_scale));
+        const glm::vec3 emission = item.material ? item.material->emission : glm::vec3(0.0f);
+        glUniform3fv(emission_loc, 1, glm::value_ptr(emission));
+        if (item.mesh->color_vbo) {
+            constant_white = false;
+        } else if (!constant_white) {
+            glVertexAttrib4f(3, 1.0f, 1.0f, 1.0f, 1.0f);
+            constant_white = true;
+        }
         glBindTexture(GL_TEXTURE_2D,
                       texture(item.material ? item.material->main_texture : nullptr));
         glBindVertexArray(item.mesh->vao);

@@ -27,6 +27,7 @@ class Terrain;
 class Road;
 class Scenery;
 class Sky;
+struct ModelMesh;
 
 // How strong anisotropic filtering may be. Mesa's software rasterizers (llvmpipe, softpipe) stall
 // with it (desktop games drop to a few frames a second), so there it stays off whatever the
@@ -128,6 +129,14 @@ float sun_glow(float s);
 glm::ivec4 terrain_cells_within(glm::ivec2 cells, glm::vec2 first_cell, float cell_m,
                                 const glm::mat4& model, const Bounds& box);
 
+// A model's distance from the eye as it looks on the screen: `distance_m` scaled to what it would
+// be on a 720-row target at a 60 degree vertical view, so a near and a far version of a model
+// swap at the same size on the screen whatever its resolution and lens (a 1080-row phone keeps
+// the near one half as far again). MeshRenderers with a distance band are drawn by this.
+float lod_distance(float distance_m, float fov_deg, int target_rows);
+inline constexpr int kLodReferenceRows = 720;
+inline constexpr float kLodReferenceFovDeg = 60.0f;
+
 struct RenderStats {
     int meshes_drawn = 0;
     int terrain_chunks_drawn = 0;
@@ -182,6 +191,7 @@ class Renderer {
         GLuint vao = 0;
         GLuint vbo = 0;
         GLuint ibo = 0;
+        GLuint color_vbo = 0;  // vertex colours, for meshes that have them
         GLsizei count = 0;
         Bounds bounds;
         // For a terrain chunk: its cells, a row of them after another (two triangles each, from
@@ -221,6 +231,7 @@ class Renderer {
         glm::vec2 uv_scale;
         bool casts_shadow;
         bool road = false;
+        bool shadow_only = false;       // in the shadow map only
         const Road* road_of = nullptr;  // roads: which
         int road_order = 0;             // and its layer (road_layers): how far it is pulled nearer
         TerrainGeometry* geometry = nullptr;  // a terrain chunk's terrain (null: not terrain)
@@ -239,6 +250,7 @@ class Renderer {
     GpuMesh upload(const MeshData& data);
     void release(GpuMesh& mesh);
     const GpuMesh* shape_mesh(const std::string& shape, const glm::vec3& size, int segments);
+    const GpuMesh* model_mesh(const ModelMesh& model);
     TerrainGeometry& terrain_geometry(const Terrain& terrain);
     // Picks each terrain chunk's level for this frame and the indices it is drawn with.
     void choose_terrain_levels(std::vector<DrawItem>& items, float fov_deg, int target_height);
@@ -246,8 +258,10 @@ class Renderer {
     const GpuMesh& road_geometry(const Road& road);
     const std::vector<SceneryGpu>& scenery_geometry(const Scenery& scenery);
     // The items of the shown meshes, terrain chunks, roads and scenery batches in reach of the
-    // eye, their world boxes and distances worked out.
-    std::vector<DrawItem> gather(const Scene& scene, const glm::vec3& eye_pos);
+    // eye, their world boxes and distances worked out; meshes outside their distance band for a
+    // view of `fov_deg` over `target_rows` are left out.
+    std::vector<DrawItem> gather(const Scene& scene, const glm::vec3& eye_pos, float fov_deg,
+                                 int target_rows);
     void forget_scene_geometry();
     static glm::ivec4 cells_within(const GpuMesh& mesh, const glm::mat4& model, const Bounds& box);
     void forget_textures();
@@ -289,6 +303,7 @@ class Renderer {
     static constexpr int kShadowMapSize = 512;
 
     std::map<std::string, GpuMesh> shapes_;
+    std::unordered_map<std::string, GpuMesh> models_;  // vehicle models, by their recipe's key
     std::unordered_map<std::string, GpuTexture> textures_by_recipe_;
     // Textures asked for and not yet made: one is made at a time on a worker, started between
     // frames, so the first frame and the main thread keep a core to themselves on a two-core

@@ -62,7 +62,7 @@ class ChaseCamera : public Component {
 class CabCamera : public Component {
   public:
     SceneObject* target = nullptr;
-    glm::vec3 seat{0.55f, 2.9f, 3.2f};  ///< eye point in the truck's frame, m
+    glm::vec3 seat{0.55f, 2.95f, 2.45f};  ///< eye point in the truck's frame, m
     float look_down_deg = 6.0f;
 
     static void reflect(Reflect<CabCamera>& r);

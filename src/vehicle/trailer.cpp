@@ -12,7 +12,6 @@
 #include "engine/context.hpp"
 #include "engine/physics.hpp"
 #include "engine/scene_object.hpp"
-#include "vehicle/model.hpp"
 #include "vehicle/truck.hpp"
 #include "vehicle/truck_catalog.hpp"
 #include "vehicle/units.hpp"
@@ -226,9 +225,6 @@ void Trailer::build() {
     if (built_ || !build_model || !tuning_) return;
     built_ = true;
     SceneObject& o = object();
-    const float L = tuning_->length_m;
-    Material& dark = shared_material(o, "vehicle.dark", {0.08f, 0.08f, 0.09f, 1.0f});
-    Material& steel = shared_material(o, "vehicle.steel", {0.55f, 0.56f, 0.58f, 1.0f});
     static const glm::vec4 colors[] = {{0.1f, 0.3f, 0.7f, 1.0f},   {0.8f, 0.8f, 0.82f, 1.0f},
                                        {0.6f, 0.45f, 0.25f, 1.0f}, {0.92f, 0.92f, 0.9f, 1.0f},
                                        {0.5f, 0.1f, 0.1f, 1.0f},   {0.45f, 0.3f, 0.18f, 1.0f}};
@@ -236,112 +232,12 @@ void Trailer::build() {
     Material* body_paint =
         paint ? paint
               : &shared_material(o, std::string("trailer.") + trailer_kind_name(k), colors[k]);
-    add_part(o, "deck", "box", {2.5f, 0.3f, L}, {0.0f, 1.55f, 0.0f}, &dark);
-    switch (static_cast<TrailerKind>(k)) {
-        case TrailerKind::Container:
-            add_part(o, "container", "box", {2.45f, 2.6f, L - 0.5f}, {0.0f, 3.0f, 0.0f},
-                     body_paint);
-            for (int i = 0; i < 6; ++i) {
-                const float z = -L * 0.5f + 0.8f + static_cast<float>(i) * (L - 1.6f) / 5.0f;
-                add_part(o, "rib" + std::to_string(i), "box", {2.5f, 2.5f, 0.08f}, {0.0f, 3.0f, z},
-                         &steel);
-            }
-            break;
-        case TrailerKind::Tanker:
-            add_part(o, "tank", "cylinder", {2.3f, L - 1.0f, 2.3f}, {0.0f, 2.85f, 0.0f}, body_paint,
-                     {90.0f, 0.0f, 0.0f});
-            add_part(o, "tank_front", "sphere", {2.3f, 2.3f, 2.3f}, {0.0f, 2.85f, L * 0.5f - 0.6f},
-                     body_paint);
-            add_part(o, "tank_back", "sphere", {2.3f, 2.3f, 2.3f}, {0.0f, 2.85f, -L * 0.5f + 0.6f},
-                     body_paint);
-            add_part(o, "walkway", "box", {0.6f, 0.08f, L - 2.0f}, {0.0f, 4.05f, 0.0f}, &steel);
-            break;
-        case TrailerKind::Flatbed: {
-            Material& load = shared_material(o, "trailer.crate", {0.75f, 0.6f, 0.35f, 1.0f});
-            for (int i = 0; i < 3; ++i) {
-                const float z = -L * 0.5f + 2.2f + static_cast<float>(i) * (L - 4.4f) / 2.0f;
-                add_part(o, "crate" + std::to_string(i), "box", {2.2f, 1.3f, 2.6f},
-                         {0.0f, 2.35f, z}, &load);
-            }
-            add_part(o, "headboard", "box", {2.5f, 1.6f, 0.1f}, {0.0f, 2.5f, L * 0.5f - 0.1f},
-                     body_paint);
-            break;
-        }
-        case TrailerKind::Box:
-            add_part(o, "box", "box", {2.55f, 2.8f, L}, {0.0f, 3.1f, 0.0f}, body_paint);
-            add_part(o, "stripe", "box", {2.57f, 0.3f, L - 0.6f}, {0.0f, 2.4f, 0.0f},
-                     &shared_material(o, "trailer.stripe", {0.9f, 0.5f, 0.1f, 1.0f}));
-            break;
-        case TrailerKind::CarCarrier: {
-            add_part(o, "upper_deck", "box", {2.5f, 0.15f, L - 1.0f}, {0.0f, 3.3f, -0.3f}, &steel);
-            for (int i = 0; i < 6; ++i) {
-                const float z = -L * 0.5f + 0.6f + static_cast<float>(i) * (L - 1.2f) / 5.0f;
-                add_part(o, "post_l" + std::to_string(i), "box", {0.1f, 1.8f, 0.1f},
-                         {1.2f, 2.5f, z}, &steel);
-                add_part(o, "post_r" + std::to_string(i), "box", {0.1f, 1.8f, 0.1f},
-                         {-1.2f, 2.5f, z}, &steel);
-            }
-            static const glm::vec4 car_colors[] = {{0.9f, 0.1f, 0.1f, 1.0f},
-                                                   {0.1f, 0.5f, 0.9f, 1.0f},
-                                                   {0.95f, 0.85f, 0.1f, 1.0f},
-                                                   {0.2f, 0.7f, 0.3f, 1.0f}};
-            for (int i = 0; i < 6; ++i) {
-                const float z = -L * 0.5f + 2.0f + static_cast<float>(i % 3) * 4.2f;
-                const float y = i < 3 ? 2.05f : 3.75f;
-                Material& car =
-                    shared_material(o, "trailer.car" + std::to_string(i % 4), car_colors[i % 4]);
-                add_part(o, "car" + std::to_string(i), "box", {1.8f, 0.7f, 3.8f}, {0.0f, y, z},
-                         &car);
-                add_part(o, "car_top" + std::to_string(i), "box", {1.6f, 0.5f, 2.0f},
-                         {0.0f, y + 0.6f, z - 0.2f}, &car);
-            }
-            break;
-        }
-        case TrailerKind::Log: {
-            Material& wood = shared_material(o, "trailer.log", {0.55f, 0.38f, 0.2f, 1.0f});
-            for (int i = 0; i < 4; ++i) {
-                const float z = -L * 0.5f + 1.0f + static_cast<float>(i) * (L - 2.0f) / 3.0f;
-                add_part(o, "bolster_l" + std::to_string(i), "box", {0.12f, 1.6f, 0.15f},
-                         {1.2f, 2.5f, z}, &dark);
-                add_part(o, "bolster_r" + std::to_string(i), "box", {0.12f, 1.6f, 0.15f},
-                         {-1.2f, 2.5f, z}, &dark);
-            }
-            const float xs[] = {-0.75f, 0.0f, 0.75f, -0.38f, 0.38f, 0.0f};
-            const float ys[] = {2.1f, 2.1f, 2.1f, 2.75f, 2.75f, 3.4f};
-            for (int i = 0; i < 6; ++i) {
-                add_part(o, "log" + std::to_string(i), "cylinder", {0.7f, L - 0.8f, 0.7f},
-                         {xs[i], ys[i], 0.0f}, &wood, {90.0f, 0.0f, 0.0f});
-            }
-            break;
-        }
-    }
-    const std::vector<WheelSetup> wheels = tuning_->wheels(!leader);
-    for (std::size_t i = 0; i < wheels.size(); ++i) {
-        const WheelSetup& w = wheels[i];
-        if (static_cast<int>(i) < tuning_->road_wheels()) {
-            wheel_models_.push_back(&add_part(o, "wheel" + std::to_string(i), "wheel",
-                                              {w.radius * 2.0f, 0.45f, w.radius * 2.0f},
-                                              w.position - glm::vec3(0.0f, w.radius, 0.0f), &dark));
-        } else {
-            // A landing leg: a post with a foot pad, down while the trailer waits.
-            add_part(o, "leg" + std::to_string(i), "box", {0.18f, 1.35f, 0.18f},
-                     {w.position.x, 0.75f, w.position.z}, &steel);
-            add_part(o, "foot" + std::to_string(i), "box", {0.4f, 0.08f, 0.4f},
-                     {w.position.x, 0.04f, w.position.z}, &steel);
-        }
-    }
-    add_part(o, "kingpin", "cylinder", {0.12f, 0.25f, 0.12f}, kingpin() - glm::vec3(0, 0.1f, 0),
-             &steel);
+    model_.build(o, *tuning_, k, body_paint, !leader);
 }
 
 void Trailer::late_update() {
-    if (!rig_) return;
-    for (std::size_t i = 0; i < wheel_models_.size(); ++i) {
-        const int w = static_cast<int>(i);
-        if (w >= rig_->wheel_count()) break;
-        wheel_models_[i]->set_local_position(rig_->wheel_position(w));
-        wheel_models_[i]->set_local_rotation(rig_->wheel_rotation(w));
-    }
+    // The lamps follow the truck's while hitched: the brake lamps light with its brakes.
+    model_.update(rig_.get(), truck_ ? truck_->lamp_state() : LampState{});
 }
 
 }  // namespace hr

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/component.hpp"
+#include "vehicle/trailer_model.hpp"
 #include "vehicle/trailer_settings.hpp"
 #include "vehicle/wheel_rig.hpp"
 
@@ -70,7 +71,7 @@ class Trailer : public Component {
     Trailer* leading_trailer_ = nullptr;
     float joint_age_s_ = 0.0f;
     bool built_ = false;
-    std::vector<SceneObject*> wheel_models_;
+    TrailerModel model_;
 };
 
 }  // namespace hr

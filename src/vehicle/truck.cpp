@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/gtc/quaternion.hpp>
 
 #include "engine/bullet_physics.hpp"
 #include "engine/context.hpp"
@@ -12,7 +13,6 @@
 #include "engine/scene.hpp"
 #include "engine/scene_object.hpp"
 #include "vehicle/gearbox.hpp"
-#include "vehicle/model.hpp"
 #include "vehicle/trailer.hpp"
 #include "vehicle/units.hpp"
 
@@ -46,8 +46,10 @@ void Truck::reflect(Reflect<Truck>& r) {
     r.field("build_model", &Truck::build_model);
     r.field("cab_material", &Truck::cab_material).optional();
     r.field("body_material", &Truck::body_material).optional();
+    r.field("lights_on", &Truck::lights_on);
     r.handler("stop_engine", &Truck::stop_engine);
     r.handler("start_engine", &Truck::start_engine);
+    r.handler("toggle_lights", &Truck::toggle_lights);
 }
 
 void Truck::loaded() {
@@ -224,6 +226,7 @@ void Truck::step(float dt) {
     // Parking hold: slow, and no pedal asks to drive.
     hold_ = std::abs(speed) * 3.6f < t.brakes.hold_kmh && drive < 0.05f;
     brake_out_ = hold_ ? 1.0f : braking;
+    brake_pedal_ = braking;
     apply_wheels(wheel_force, dt);
     apply_steering(speed, dt);
 
@@ -259,63 +262,41 @@ Material* Truck::paint_material(Material* given, const char* slot, const Paint& 
 void Truck::build() {
     if (built_ || !build_model || !tuning_) return;
     built_ = true;
-    SceneObject& o = object();
     const TruckSettings& t = *tuning_;
-    Material& dark = shared_material(o, "vehicle.dark", {0.08f, 0.08f, 0.09f, 1.0f});
-    Material& steel = shared_material(o, "vehicle.steel", {0.55f, 0.56f, 0.58f, 1.0f});
-    const std::pair<const char*, Material*> materials[] = {
-        {"cab", paint_material(cab_material, "cab", t.cab_paint)},
-        {"body", paint_material(body_material, "body", t.body_paint)},
-        {"dark", &dark},
-        {"steel", &steel},
-        {"glass", &shared_material(o, "vehicle.glass", {0.15f, 0.22f, 0.3f, 1.0f})},
-        {"lamp", &shared_material(o, "vehicle.lamp", {1.0f, 0.95f, 0.7f, 1.0f})},
-    };
-    for (const ModelPiece& p : t.model) {
-        Material* m = &dark;
-        for (const auto& [slot, mat] : materials) {
-            if (p.material == slot) m = mat;
-        }
-        SceneObject& part = add_part(o, p.name, p.shape, p.size_m, p.position_m, m, p.rotation_deg);
-        if (p.material == "glass") {
-            glass_.push_back(&part);
-            part.set_shown(!inside_view_);
-        }
-    }
-    add_part(o, "fifth_wheel", "cylinder", {1.3f, 0.12f, 1.3f},
-             t.fifth_wheel_m - glm::vec3(0, 0.1f, 0), &steel);
-    for (std::size_t i = 0; i < t.wheels.size(); ++i) {
-        const WheelSetup& w = t.wheels[i];
-        wheel_models_.push_back(&add_part(o, "wheel" + std::to_string(i), "wheel",
-                                          {w.radius * 2.0f, 0.45f, w.radius * 2.0f},
-                                          w.position - glm::vec3(0.0f, w.radius, 0.0f), &dark));
-    }
+    model_.build(object(), t, paint_material(cab_material, "cab", t.cab_paint),
+                 paint_material(body_material, "body", t.body_paint));
+    model_.set_inside_view(inside_view_);
+}
+
+LampState Truck::lamp_state() const {
+    return {lights_on, brake_pedal_ > 0.05f, gear_ < 0, engine_running_};
 }
 
 glm::vec3 Truck::cab_front_top() const {
     if (!tuning_) return glm::vec3(0.0f);
     glm::vec3 top(0.0f);
     for (const ModelPiece& p : tuning_->model) {
-        top.y = std::max(top.y, p.position_m.y + p.size_m.y * 0.5f);
-        top.z = std::max(top.z, p.position_m.z + p.size_m.z * 0.5f);
+        if (p.inside) continue;
+        // The piece's box as it is turned: its half extent along each of the truck's axes.
+        const glm::mat3 turn = glm::mat3_cast(glm::quat(glm::radians(p.rotation_deg)));
+        glm::vec3 half(0.0f);
+        for (int axis = 0; axis < 3; ++axis) {
+            for (int k = 0; k < 3; ++k)
+                half[axis] += std::abs(turn[k][axis]) * 0.5f * p.size_m[k];
+        }
+        top.y = std::max(top.y, p.position_m.y + half.y);
+        top.z = std::max(top.z, p.position_m.z + half.z);
     }
     return top;
 }
 
 void Truck::set_inside_view(bool inside) {
     inside_view_ = inside;
-    for (SceneObject* g : glass_)
-        g->set_shown(!inside);
+    model_.set_inside_view(inside);
 }
 
 void Truck::late_update() {
-    if (!rig_) return;
-    for (std::size_t i = 0; i < wheel_models_.size(); ++i) {
-        const int w = static_cast<int>(i);
-        if (w >= rig_->wheel_count()) break;
-        wheel_models_[i]->set_local_position(rig_->wheel_position(w));
-        wheel_models_[i]->set_local_rotation(rig_->wheel_rotation(w));
-    }
+    model_.update(rig_.get(), {speed_kmh(), rpm_, steer_rad_, lamp_state()});
 }
 
 }  // namespace hr

@@ -8,6 +8,7 @@
 #include "engine/component.hpp"
 #include "engine/input.hpp"
 #include "vehicle/truck_catalog.hpp"
+#include "vehicle/truck_model.hpp"
 #include "vehicle/wheel_rig.hpp"
 
 namespace hr {
@@ -32,7 +33,8 @@ class Truck : public Component {
     std::string settings = truck_settings_name(0);  ///< which truck: assets/trucks/NAME.json
     bool build_model = true;
     Material* cab_material = nullptr;   ///< painted: the cab; the settings' cab paint otherwise
-    Material* body_material = nullptr;  ///< painted: chassis and tanks; likewise
+    Material* body_material = nullptr;  ///< painted: bumper and mudguards; likewise
+    bool lights_on = false;  ///< head, tail and marker lamps (brake and reverse lamps light anyway)
 
     static void reflect(Reflect<Truck>& r);
     void loaded() override;
@@ -46,6 +48,7 @@ class Truck : public Component {
     // Engine stopped: no fuel input, not running; the truck rolls and brakes but does not drive.
     void stop_engine();
     void start_engine();
+    void toggle_lights() { lights_on = !lights_on; }
     bool engine_running() const { return engine_running_; }
 
     float speed_kmh() const;                   ///< signed, forward positive: for the HUD
@@ -55,8 +58,12 @@ class Truck : public Component {
     bool parking_hold() const { return hold_; }
     // Brake demand this step, 0..1 (trailers brake with it), and whether the rig is held.
     float brake_demand() const { return brake_out_; }
+    // What the lamps show: the lights, the brake pedal (not the parking hold), reverse. Hitched
+    // trailers light their lamps with the truck's.
+    LampState lamp_state() const;
 
-    // The cab view sees out through the windscreen: its glass goes while the view is inside.
+    // The cab view sees out through the windscreen: its glass goes while the view is inside, and
+    // the cab's inside (dashboard, dials, steering wheel) shows only then.
     void set_inside_view(bool inside);
 
     // What this truck is made of; only valid once the scene has loaded it.
@@ -85,8 +92,7 @@ class Truck : public Component {
     const TruckSettings* tuning_ = nullptr;
     std::unique_ptr<WheelRig> rig_;
     std::vector<Trailer*> train_;
-    std::vector<SceneObject*> wheel_models_;
-    std::vector<SceneObject*> glass_;
+    TruckModel model_;
     bool inside_view_ = false;
     DriveInput input_;
     bool engine_running_ = true;
@@ -98,6 +104,7 @@ class Truck : public Component {
     float shift_timer_ = 0.0f;
     float standstill_brake_s_ = 0.0f;
     float brake_out_ = 0.0f;
+    float brake_pedal_ = 0.0f;  // the driver's braking this step, 0..1
 };
 
 }  // namespace hr

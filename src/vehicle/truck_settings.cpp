@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <optional>
 
 #include "engine/mesh.hpp"
 #include "engine/physics.hpp"
+#include "vehicle/model.hpp"
 #include "vehicle/settings_reader.hpp"
 
 namespace hr {
@@ -130,18 +133,43 @@ void read_part(SettingsReader& r, ModelPiece& p) {
     r.vec3("position_m", p.position_m, kPlace);
     if (r.has("rotation_deg")) r.vec3("rotation_deg", p.rotation_deg, {-360.0, 360.0, "deg"});
     r.text("material", p.material, 16);
-    static const std::array<const char*, 6> materials = {"cab",   "body",  "dark",
-                                                         "steel", "glass", "lamp"};
-    if (std::none_of(materials.begin(), materials.end(),
-                     [&](const char* m) { return p.material == m; })) {
-        r.fail("material", "'" + p.material + "' is not cab, body, dark, steel, glass or lamp");
+    const std::optional<PieceMaterial> m = piece_material(p.material);
+    if (!m) r.fail("material", "'" + p.material + "' is not " + piece_material_names());
+    if (r.has("color")) {
+        if (m->slot != ModelSlot::Finishes)
+            r.fail("color", "only a finish (dark, steel...) takes a colour of its own");
+        glm::vec3 c(1.0f);
+        r.vec3("color", c, kColor);
+        p.color = glm::vec4(c, 1.0f);
+        p.has_color = true;
     }
+    if (r.has("segments")) {
+        float n = 0.0f;
+        r.number("segments", n, {3.0, 64.0});
+        if (n != std::floor(n)) r.fail("segments", "needs a whole number");
+        p.segments = static_cast<int>(n);
+    }
+    if (r.has("mirror_x")) r.flag("mirror_x", p.mirror_x);
+    if (r.has("inside")) r.flag("inside", p.inside);
+}
+
+void read_dashboard(SettingsReader& r, DashboardSettings& d) {
+    r.vec3("steering_wheel_m", d.steering_wheel_m, {-10.0, 10.0, "m"});
+    r.number("steering_wheel_diameter_m", d.steering_wheel_diameter_m, {0.2, 0.8, "m"});
+    r.number("steering_column_deg", d.steering_column_deg, {0.0, 80.0, "deg"});
+    r.number("steering_ratio", d.steering_ratio, {1.0, 40.0});
+    r.vec3("gauges_m", d.gauges_m, {-10.0, 10.0, "m"});
+    r.number("gauge_diameter_m", d.gauge_diameter_m, {0.05, 0.4, "m"});
+    r.number("gauge_tilt_deg", d.gauge_tilt_deg, {-60.0, 80.0, "deg"});
+    r.number("speedometer_max_kmh", d.speedometer_max_kmh, {20.0, 300.0, "km/h"});
+    r.number("rev_counter_max_rpm", d.rev_counter_max_rpm, {1000.0, 10000.0, "rpm"});
 }
 
 void read_model(SettingsReader& r, TruckSettings& t) {
     read_paint(r, "cab_paint", t.cab_paint);
     read_paint(r, "body_paint", t.body_paint);
-    r.list("parts", t.model, 1, 64, read_part);
+    r.list("parts", t.model, 1, kMaxModelParts, read_part);
+    r.section("dashboard", [&](SettingsReader& s) { read_dashboard(s, t.dashboard); });
 }
 
 // What only the whole truck can tell: each field was within its range, but together they must

@@ -31,16 +31,42 @@ struct Paint {
     nlohmann::json recipe;  ///< null for a plain colour
 };
 
-// One part of a truck's model: a procedural shape (see MeshRenderer) in one of the model's
-// materials: "cab" and "body" (the paint slots), "dark", "steel", "lamp", or "glass" (hidden
-// while the cab view looks out through it).
+// One part of a vehicle's model: a procedural shape (see MeshRenderer) in one of the model's
+// materials (vehicle/model.hpp: the paint slots "cab" and "body", "glass", the lamps, or a
+// finish such as "dark" or "chrome"). The parts of one material are merged into one mesh.
 struct ModelPiece {
+    // Which of a model's two versions a piece is in: both (the far one simplifies it, or leaves
+    // it out when it is small), only the near one, or only the far one (stand-ins for moving
+    // parts, such as wheels at rest).
+    enum class Lod { Both, Near, Far };
+
     std::string name;
     std::string shape;
     glm::vec3 size_m{0.0f};
     glm::vec3 position_m{0.0f};
     glm::vec3 rotation_deg{0.0f};
     std::string material;
+    glm::vec4 color{1.0f};  ///< a finish's own colour instead of its usual one, when has_color
+    bool has_color = false;
+    int segments = 0;       ///< sides of round shapes, 0: the builder's default
+    bool mirror_x = false;  ///< also a mirror image of it at -x: the other side's
+    bool inside = false;    ///< in the cab: shown only while the cab view looks out from it
+    Lod lod = Lod::Both;
+};
+
+// The cab's instruments as the cab view sees them, in the truck's frame (m, degrees): the
+// steering wheel turns with the road wheels, the dials' needles read the truck's speed and
+// engine speed.
+struct DashboardSettings {
+    glm::vec3 steering_wheel_m{0.0f};  ///< the wheel's centre
+    float steering_wheel_diameter_m = 0.0f;
+    float steering_column_deg = 0.0f;  ///< how far the wheel's face leans back from upright
+    float steering_ratio = 0.0f;       ///< steering-wheel degrees per degree of the road wheels
+    glm::vec3 gauges_m{0.0f};          ///< the middle between the two dials
+    float gauge_diameter_m = 0.0f;
+    float gauge_tilt_deg = 0.0f;       ///< how far the dials' faces lean back from upright
+    float speedometer_max_kmh = 0.0f;  ///< the speedometer's full scale
+    float rev_counter_max_rpm = 0.0f;  ///< the rev counter's full scale
 };
 
 struct TruckBrakes {
@@ -77,7 +103,11 @@ struct TruckSettings {
     Paint cab_paint;
     Paint body_paint;
     std::vector<ModelPiece> model;
+    DashboardSettings dashboard;
 };
+
+// The most parts a truck's model may list.
+inline constexpr std::size_t kMaxModelParts = 160;
 
 // Reads the fields of a truck file over `out`: every field when `r` is complete, otherwise only
 // those given (a truck that names a base). Throws SettingsError.

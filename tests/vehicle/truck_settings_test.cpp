@@ -164,9 +164,20 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"trucks/truck2.json", "/model/body_paint", json::array({2, 0, 0}),
                 "trucks/truck2.json: field 'model.body_paint': colour values must be numbers from "
                 "0 to 1"},
-        Refusal{"trucks/truck0.json", "/model/parts/1/material", "chrome",
-                "trucks/truck0.json: field 'model.parts[1].material': 'chrome' is not cab, body, "
-                "dark, steel, glass or lamp"},
+        Refusal{"trucks/truck0.json", "/model/parts/1/material", "gold",
+                "trucks/truck0.json: field 'model.parts[1].material': 'gold' is not cab, body, "
+                "glass, head_lamp, tail_lamp, reverse_lamp, marker_lamp, drl, dark, rubber, "
+                "plastic, steel, alu, chrome, mirror, white, amber, red or interior"},
+        Refusal{"trucks/truck0.json", "/model/parts/9/color", json::array({1, 0, 0}),
+                "trucks/truck0.json: field 'model.parts[9].color': only a finish (dark, "
+                "steel...) takes a colour of its own"},
+        Refusal{"trucks/truck0.json", "/model/parts/4/segments", 7.5,
+                "trucks/truck0.json: field 'model.parts[4].segments': needs a whole number"},
+        Refusal{"trucks/truck0.json", "/model/dashboard/steering_ratio", 0,
+                "trucks/truck0.json: field 'model.dashboard.steering_ratio': 0 is outside 1 to "
+                "40"},
+        Refusal{"trucks/truck0.json", "/model/dashboard/gauges_m", std::nullopt,
+                "trucks/truck0.json: field 'model.dashboard.gauges_m': is missing"},
         Refusal{"trailers/semi_trailer.json", "/legs/from_front_m", 15,
                 "trailers/semi_trailer.json: field 'legs.from_front_m': lies beyond the trailer's "
                 "length (length_m)"},

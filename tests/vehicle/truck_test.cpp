@@ -162,7 +162,7 @@ TEST(TruckSettingsInAScene, BodiesComeFromTheSettingsAndEachTruckWearsItsPaint) 
     EXPECT_EQ(cab_of("Red")->main_texture->recipe, truck0.cab_paint.recipe);
     EXPECT_EQ(cab_of("Blue")->main_texture->recipe, w.catalog.truck("truck1")->cab_paint.recipe);
     EXPECT_EQ(cab_of("Own")->name, "Chrome") << "a scene's own material wins";
-    EXPECT_EQ(w.component<MeshRenderer>("Blue.bumper").material->color,
+    EXPECT_EQ(w.component<MeshRenderer>("Blue.body").material->color,
               w.catalog.truck("truck1")->body_paint.color)
         << "a plain colour paints without a texture";
 }
