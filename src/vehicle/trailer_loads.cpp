@@ -88,7 +88,7 @@ void add_tanker(PieceList& out, const TrailerSettings& t) {
     out.add("cylinder", {0.14f, 2.2f, 0.14f}, {0.0f, kTop - 0.2f, back + 0.6f}, "steel", kAlong);
     for (const float vx : {-0.35f, 0.35f})
         out.add("cylinder", {0.18f, 0.22f, 0.18f}, {vx, kTop - 0.2f, back - 0.2f}, "red", kAlong);
-    out.pair("cylinder", {0.17f, 5.0f, 0.17f}, {1.05f, kTop - 0.25f, z + 1.0f}, "alu", kAlong);
+    out.pair("cylinder", {0.15f, 4.0f, 0.15f}, {0.95f, kTop - 0.22f, z + 1.0f}, "steel", kAlong);
     out.add("box", {0.5f, 0.6f, 1.2f}, {-0.95f, kTop - 0.45f, back + 2.6f}, "alu");
     out.add("box", {0.4f, 0.3f, 0.01f}, {0.0f, y, back - 0.02f}, "amber");
     out.pair("box", {0.01f, 0.3f, 0.4f}, {radius + 0.01f, y, z + 0.3f * length}, "amber");
@@ -168,9 +168,10 @@ void add_box_body(PieceList& out, const TrailerSettings& t) {
 
 // A car of colour `paint` standing on a deck at height `deck` with its middle at `z`.
 void add_car(PieceList& out, float deck, float z, glm::vec3 paint) {
-    out.tint("bevel_box", {1.76f, 0.6f, 4.0f}, {0.0f, deck + 0.55f, z}, paint);
-    out.tint("bevel_box", {1.56f, 0.5f, 2.1f}, {0.0f, deck + 1.08f, z - 0.25f}, paint);
-    out.add("box", {1.58f, 0.34f, 1.95f}, {0.0f, deck + 1.08f, z - 0.25f}, "glass");
+    out.tint("bevel_box", {1.76f, 0.55f, 4.1f}, {0.0f, deck + 0.56f, z}, paint);
+    // The cabin: windows all round under a painted roof, set back from the bonnet.
+    out.add("bevel_box", {1.5f, 0.4f, 1.85f}, {0.0f, deck + 1.02f, z - 0.35f}, "glass");
+    out.tint("bevel_box", {1.54f, 0.1f, 1.6f}, {0.0f, deck + 1.25f, z - 0.4f}, paint);
     // Far away the cars are their bodies and cabins only.
     for (const float wz : {z - 1.3f, z + 1.3f}) {
         ModelPiece& wheel = out.pair("cylinder", {0.62f, 0.2f, 0.62f}, {0.78f, deck + 0.31f, wz},
@@ -178,8 +179,8 @@ void add_car(PieceList& out, float deck, float z, glm::vec3 paint) {
         wheel.segments = 8;
         wheel.lod = ModelPiece::Lod::Near;
     }
-    out.pair("box", {0.32f, 0.1f, 0.02f}, {0.58f, deck + 0.62f, z + 2.0f}, "white");
-    out.pair("box", {0.28f, 0.08f, 0.02f}, {0.6f, deck + 0.66f, z - 2.0f}, "red");
+    out.pair("box", {0.32f, 0.1f, 0.02f}, {0.58f, deck + 0.64f, z + 2.055f}, "white");
+    out.pair("box", {0.28f, 0.08f, 0.02f}, {0.6f, deck + 0.66f, z - 2.055f}, "red");
 }
 
 void add_car_carrier(PieceList& out, const TrailerSettings& t) {
