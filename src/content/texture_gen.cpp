@@ -15,13 +15,20 @@
 
 namespace hr {
 
-void Image::set(int x, int y, const glm::vec3& color, float alpha) {
+void Image::set_rgb(int x, int y, const glm::vec3& color) {
     const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                            static_cast<std::size_t>(x)) *
                           4;
     for (int k = 0; k < 3; ++k)
         rgba[i + static_cast<std::size_t>(k)] =
             static_cast<std::uint8_t>(std::clamp(color[k], 0.0f, 1.0f) * 255.0f + 0.5f);
+}
+
+void Image::set(int x, int y, const glm::vec3& color, float alpha) {
+    set_rgb(x, y, color);
+    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                           static_cast<std::size_t>(x)) *
+                          4;
     rgba[i + 3] = static_cast<std::uint8_t>(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5f);
 }
 namespace {

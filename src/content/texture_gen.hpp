@@ -19,6 +19,8 @@ struct Image {
 
     // Writes one pixel: colour channels and coverage 0..1, clamped and rounded to bytes.
     void set(int x, int y, const glm::vec3& color, float alpha);
+    // Writes one pixel's colour, keeping its coverage.
+    void set_rgb(int x, int y, const glm::vec3& color);
 };
 
 // The truck liveries the player can choose from. Each fills a whole 0..1 face: think of u as

@@ -28,16 +28,6 @@ Image opaque_square(int size) {
     return image;
 }
 
-void put_texel(Image& image, int x, int y, glm::vec3 c) {
-    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
-                           static_cast<std::size_t>(x)) *
-                          4;
-    for (int k = 0; k < 3; ++k) {
-        image.rgba[i + static_cast<std::size_t>(k)] =
-            static_cast<std::uint8_t>(std::lround(std::clamp(c[k], 0.0f, 1.0f) * 255.0f));
-    }
-}
-
 glm::vec3 texel_colour(const Image& image, int x, int y) {
     const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
                            static_cast<std::size_t>(x)) *
@@ -163,7 +153,7 @@ void write_dial_text(Image& image, const DialFont& font, std::string_view text, 
                         bitmap[static_cast<std::size_t>(y) * static_cast<std::size_t>(bw) +
                                static_cast<std::size_t>(x)] /
                         255.0f;
-                    put_texel(image, ix, iy, glm::mix(texel_colour(image, ix, iy), colour, ink));
+                    image.set_rgb(ix, iy, glm::mix(texel_colour(image, ix, iy), colour, ink));
                 }
             }
         }
@@ -200,7 +190,7 @@ Image make_wheel_texture(glm::vec3 rim, int size) {
                 const glm::vec2 d = (uv - WheelAtlas::kDiscCentre) / WheelAtlas::kDiscRadius;
                 c = wheel_side_texel(glm::length(d), std::atan2(d.y, d.x), rim, px);
             }
-            put_texel(image, x, y, c);
+            image.set_rgb(x, y, c);
         }
     }
     return image;
@@ -222,7 +212,7 @@ Image make_glass_texture(int size) {
             const float diagonal = 0.7f * u + v;
             c += 0.1f * in_band(diagonal, 0.5f, 0.6f, 0.03f) * glm::vec3(1.0f);
             c += 0.06f * in_band(diagonal, 0.68f, 0.71f, 0.015f) * glm::vec3(1.0f);
-            put_texel(image, x, y, c);
+            image.set_rgb(x, y, c);
         }
     }
     return image;
@@ -249,7 +239,7 @@ Image make_gauge_texture(float full, float step, std::string_view label, int siz
                     in_band(r, 0.86f, 0.92f, 1.0f / radius) * in_band(share, 0.83f, 1.0f, 0.004f);
                 c = glm::mix(c, glm::vec3(0.85f, 0.1f, 0.05f), band);
             }
-            put_texel(image, x, y, c);
+            image.set_rgb(x, y, c);
         }
     }
     // The ticks: long ones at every step, short ones between.
@@ -272,7 +262,7 @@ Image make_gauge_texture(float full, float step, std::string_view label, int siz
             for (int x = lo.x; x <= hi.x; ++x) {
                 const float dist = distance_to_tick(glm::vec2(x, y) + 0.5f, a, b);
                 const float ink = std::clamp(0.5f * width - dist + 0.5f, 0.0f, 1.0f);
-                put_texel(image, x, y, glm::mix(texel_colour(image, x, y), glm::vec3(0.95f), ink));
+                image.set_rgb(x, y, glm::mix(texel_colour(image, x, y), glm::vec3(0.95f), ink));
             }
         }
     }

@@ -31,16 +31,6 @@ Image blank(int size) {
     return image;
 }
 
-void put(Image& image, int x, int y, glm::vec3 c) {
-    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
-                           static_cast<std::size_t>(x)) *
-                          4;
-    for (int k = 0; k < 3; ++k) {
-        image.rgba[i + static_cast<std::size_t>(k)] =
-            static_cast<std::uint8_t>(std::lround(std::clamp(c[k], 0.0f, 1.0f) * 255.0f));
-    }
-}
-
 // 1 inside [lo, hi], 0 outside, over a soft edge of `aa` either side.
 float inside(float x, float lo, float hi, float aa) {
     return glm::smoothstep(lo - aa, lo + aa, x) * (1.0f - glm::smoothstep(hi - aa, hi + aa, x));
@@ -91,7 +81,7 @@ Image make_facade_texture(glm::vec3 wall, glm::vec3 glass, int floors, int bays,
             c = glm::mix(c, glm::vec3(0.95f),
                          inside(cu, 0.19f, 0.81f, aa) * inside(cv, 0.78f, 0.81f, aa));
             c *= 1.0f - 0.18f * inside(cu, 0.2f, 0.8f, aa) * inside(cv, 0.81f, 0.85f, aa);
-            put(image, x, y, c);
+            image.set_rgb(x, y, c);
         }
     }
     return image;
@@ -122,7 +112,7 @@ Image make_roof_texture(glm::vec3 tile, int size) {
             c = glm::mix(c, glm::vec3(0.3f, 0.33f, 0.2f),
                          0.35f * glm::smoothstep(0.62f, 0.8f, at(moss, size, x, y)));
             c *= 0.95f + 0.1f * texel_unit(x, y, 9);
-            put(image, x, y, c);
+            image.set_rgb(x, y, c);
         }
     }
     return image;
@@ -145,7 +135,7 @@ Image make_bark_texture(glm::vec3 bark, int size) {
             glm::vec3 c = bark * (0.4f + 0.8f * ridge);
             c *= 0.85f + 0.3f * at(patches, size, x, y);
             c *= 0.95f + 0.1f * texel_unit(x, y, 21);
-            put(image, x, y, c);
+            image.set_rgb(x, y, c);
         }
     }
     return image;
@@ -166,7 +156,7 @@ Image make_leaves_texture(glm::vec3 leaves, int size) {
             // Single leaves catching the light.
             if (leaf > 0.5f && texel_unit(x, y, 33) > 0.93f) c = glm::mix(c, sunlit, 0.6f);
             c *= 0.9f + 0.2f * texel_unit(x, y, 34);
-            put(image, x, y, c);
+            image.set_rgb(x, y, c);
         }
     }
     return image;
@@ -189,7 +179,7 @@ Image make_concrete_texture(glm::vec3 colour, int size) {
             const float joint = 1.0f - glm::smoothstep(0.0f, 1.5f * px * kSlabs,
                                                        std::min({su, 1.0f - su, sv, 1.0f - sv}));
             c *= 1.0f - 0.45f * joint;
-            put(image, x, y, c);
+            image.set_rgb(x, y, c);
         }
     }
     return image;
@@ -210,7 +200,7 @@ Image make_hazard_texture(glm::vec3 colour, glm::vec3 accent, int stripes, int s
             const float band = inside(t, 0.0f, 0.5f, aa) + inside(t, 1.0f, 1.5f, aa);
             glm::vec3 c = glm::mix(colour, accent, std::clamp(band, 0.0f, 1.0f));
             c *= 0.95f + 0.08f * texel_unit(x, y, 51);
-            put(image, x, y, c);
+            image.set_rgb(x, y, c);
         }
     }
     return image;
