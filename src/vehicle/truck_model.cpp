@@ -132,6 +132,16 @@ void TruckModel::build_dashboard(const DashboardSettings& d) {
                             d.speedometer_max_kmh, d.speedometer_max_kmh > 150.0f ? 20.0f : 10.0f);
     rev_counter_ = add_dial(cockpit, "rev_counter", d.gauges_m - apart, d, "x100 rpm",
                             d.rev_counter_max_rpm, 500.0f);
+    // Seen from the driver's seat only: none of it throws a shadow.
+    for (const auto& c : scene.components()) {
+        auto* mesh = dynamic_cast<MeshRenderer*>(c.get());
+        for (const SceneObject* o = mesh ? &c->object() : nullptr; o; o = o->parent()) {
+            if (o == &cockpit) {
+                mesh->casts_shadow = false;
+                break;
+            }
+        }
+    }
 }
 
 TruckModel::Dial TruckModel::add_dial(SceneObject& cockpit, const std::string& name,

@@ -207,6 +207,9 @@ TEST_F(Rig, TheCabViewLooksThroughTheWindscreenOntoTheDashboard) {
     EXPECT_TRUE(shown("Truck.cockpit"));
     EXPECT_TRUE(shown("Truck.inside"));
     EXPECT_TRUE(shown("Truck.speedometer.face"));
+    for (const char* inside :
+         {"Truck.speedometer.face", "Truck.steering_wheel.rim", "Truck.inside"})
+        EXPECT_FALSE(w.component<MeshRenderer>(inside).casts_shadow) << inside;
     w.object("Cab").hide();
     w.frames(1);
     EXPECT_TRUE(shown("Truck.glass"));
