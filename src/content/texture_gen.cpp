@@ -15,6 +15,15 @@
 
 namespace hr {
 
+Image blank_image(int width, int height) {
+    if (width <= 0 || height <= 0) throw std::invalid_argument("image sizes must be positive");
+    Image image;
+    image.width = width;
+    image.height = height;
+    image.rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 255);
+    return image;
+}
+
 void Image::set_rgb(int x, int y, const glm::vec3& color) {
     const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                            static_cast<std::size_t>(x)) *
@@ -83,15 +92,6 @@ float band(float x, float lo, float hi, float aa) {
 
 std::uint8_t to_byte(float c) {
     return static_cast<std::uint8_t>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f));
-}
-
-Image blank_image(int width, int height) {
-    if (width <= 0 || height <= 0) throw std::invalid_argument("image sizes must be positive");
-    Image image;
-    image.width = width;
-    image.height = height;
-    image.rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 255);
-    return image;
 }
 
 void put_pixel(Image& image, int x, int y, glm::vec3 colour) {

@@ -23,6 +23,9 @@ struct Image {
     void set_rgb(int x, int y, const glm::vec3& color);
 };
 
+// An opaque white image to paint on; throws std::invalid_argument unless both sizes are positive.
+Image blank_image(int width, int height);
+
 // The truck liveries the player can choose from. Each fills a whole 0..1 face: think of u as
 // front (0) to back (1) along the truck's side and v as top (0) to bottom (1).
 enum class PaintPattern {

@@ -20,14 +20,6 @@ namespace {
 
 constexpr float kDialSweepDeg = 240.0f;  // as the needle's, vehicle/truck_model.hpp
 
-Image opaque_square(int size) {
-    Image image;
-    image.width = size;
-    image.height = size;
-    image.rgba.assign(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4, 255);
-    return image;
-}
-
 glm::vec3 texel_colour(const Image& image, int x, int y) {
     const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
                            static_cast<std::size_t>(x)) *
@@ -171,7 +163,7 @@ float distance_to_tick(glm::vec2 p, glm::vec2 a, glm::vec2 b) {
 }  // namespace
 
 Image make_wheel_texture(glm::vec3 rim, int size) {
-    Image image = opaque_square(size);
+    Image image = blank_image(size, size);
     const float n = static_cast<float>(size);
     const float px = 1.0f / (WheelAtlas::kDiscRadius * n);  // a pixel, in shares of the radius
     const float strip_bottom =
@@ -197,7 +189,7 @@ Image make_wheel_texture(glm::vec3 rim, int size) {
 }
 
 Image make_glass_texture(int size) {
-    Image image = opaque_square(size);
+    Image image = blank_image(size, size);
     const float n = static_cast<float>(size);
     const glm::vec3 sky{0.46f, 0.56f, 0.66f};
     const glm::vec3 shade{0.06f, 0.08f, 0.11f};
@@ -219,7 +211,7 @@ Image make_glass_texture(int size) {
 }
 
 Image make_gauge_texture(float full, float step, std::string_view label, int size) {
-    Image image = opaque_square(size);
+    Image image = blank_image(size, size);
     const float n = static_cast<float>(size);
     const glm::vec2 centre(0.5f * n);
     const float radius = 0.5f * n;

@@ -22,15 +22,6 @@ float texel_unit(int x, int y, std::uint32_t seed) {
     return static_cast<float>(h >> 8) * (1.0f / 16777216.0f);
 }
 
-Image blank(int size) {
-    if (size <= 0) throw std::invalid_argument("texture sizes must be positive");
-    Image image;
-    image.width = size;
-    image.height = size;
-    image.rgba.assign(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4, 255);
-    return image;
-}
-
 // 1 inside [lo, hi], 0 outside, over a soft edge of `aa` either side.
 float inside(float x, float lo, float hi, float aa) {
     return glm::smoothstep(lo - aa, lo + aa, x) * (1.0f - glm::smoothstep(hi - aa, hi + aa, x));
@@ -46,7 +37,7 @@ float at(const std::vector<float>& field, int size, int x, int y) {
 Image make_facade_texture(glm::vec3 wall, glm::vec3 glass, int floors, int bays, int size) {
     floors = std::clamp(floors, 1, 16);
     bays = std::clamp(bays, 1, 16);
-    Image image = blank(size);
+    Image image = blank_image(size, size);
     const std::vector<float> plaster = make_noise(size, size, 8, 4, 0xfaca0eU);
     const float px = 1.0f / static_cast<float>(size);
     for (int y = 0; y < size; ++y) {
@@ -88,7 +79,7 @@ Image make_facade_texture(glm::vec3 wall, glm::vec3 glass, int floors, int bays,
 }
 
 Image make_roof_texture(glm::vec3 tile, int size) {
-    Image image = blank(size);
+    Image image = blank_image(size, size);
     const std::vector<float> moss = make_noise(size, size, 4, 4, 0x2005U);
     constexpr int kRows = 8, kPerRow = 8;
     const float px = 1.0f / static_cast<float>(size);
@@ -119,7 +110,7 @@ Image make_roof_texture(glm::vec3 tile, int size) {
 }
 
 Image make_bark_texture(glm::vec3 bark, int size) {
-    Image image = blank(size);
+    Image image = blank_image(size, size);
     const std::vector<float> furrows = make_noise(size, size, 24, 2, 0xba4cU);
     const std::vector<float> patches = make_noise(size, size, 3, 3, 0xba4dU);
     constexpr int kSmear = 24;
@@ -142,7 +133,7 @@ Image make_bark_texture(glm::vec3 bark, int size) {
 }
 
 Image make_leaves_texture(glm::vec3 leaves, int size) {
-    Image image = blank(size);
+    Image image = blank_image(size, size);
     const std::vector<float> clumps = make_noise(size, size, 16, 3, 0x1eafU);
     const std::vector<float> sprigs = make_noise(size, size, 32, 2, 0x1eaeU);
     const std::vector<float> light = make_noise(size, size, 3, 3, 0x1eb0U);
@@ -163,7 +154,7 @@ Image make_leaves_texture(glm::vec3 leaves, int size) {
 }
 
 Image make_concrete_texture(glm::vec3 colour, int size) {
-    Image image = blank(size);
+    Image image = blank_image(size, size);
     const std::vector<float> stains = make_noise(size, size, 5, 5, 0xc0c0U);
     constexpr int kSlabs = 4;
     const float px = 1.0f / static_cast<float>(size);
@@ -187,7 +178,7 @@ Image make_concrete_texture(glm::vec3 colour, int size) {
 
 Image make_hazard_texture(glm::vec3 colour, glm::vec3 accent, int stripes, int size) {
     stripes = std::clamp(stripes, 1, 32);
-    Image image = blank(size);
+    Image image = blank_image(size, size);
     const float px = 1.0f / static_cast<float>(size);
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
