@@ -29,9 +29,11 @@ class FrameTimes {
     void add(double ms) {
         if (++seen_ > kWarmUpFrames) ms_.push_back(ms);
     }
-    void print() const {
+    // `what` names the figure; without it the line is the frame times' summary.
+    void print(const char* what = nullptr) const {
         if (ms_.empty()) {
-            std::printf("bench: fewer than %d frames, nothing measured\n", kWarmUpFrames + 1);
+            if (!what)
+                std::printf("bench: fewer than %d frames, nothing measured\n", kWarmUpFrames + 1);
             return;
         }
         std::vector<double> sorted = ms_;
@@ -39,6 +41,11 @@ class FrameTimes {
         const auto at = [&sorted](double q) {
             return sorted[static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1))];
         };
+        if (what) {
+            std::printf("bench: %s median %.2f ms, p95 %.2f ms, max %.2f ms\n", what, at(0.5),
+                        at(0.95), sorted.back());
+            return;
+        }
         std::printf("bench: %zu frames, min %.2f ms, median %.2f ms, p95 %.2f ms, max %.2f ms\n",
                     sorted.size(), sorted.front(), at(0.5), at(0.95), sorted.back());
     }
@@ -72,6 +79,8 @@ Nanos since(WallClock::time_point from, WallClock::time_point to) {
 
 int FrameLoop::run(const Options& options) {
     FrameTimes frame_times;
+    // The game's own CPU time (controllers, physics, audio), apart from drawing.
+    FrameTimes game_times;
     bool paused = false;
     bool first_presented = false;
     bool idle = false;
@@ -111,6 +120,7 @@ int FrameLoop::run(const Options& options) {
             capped ? schedule.begin(since(epoch, now)) : std::min(since(last, now), kMaxFrameNs);
         last = now;
         step(first_presented ? real_ns : 0);
+        if (options.bench) game_times.add(static_cast<double>(since(now, WallClock::now())) / 1e6);
         const bool last_frame = options.frames > 0 && frames_done + 1 >= options.frames;
         const bool drew = frontend_->present(game_->engine(), last_frame);
         if (drew) first_presented = true;
@@ -134,7 +144,10 @@ int FrameLoop::run(const Options& options) {
         const Nanos wait_ns = schedule.next_due() - wall_ns();
         if (wait_ns > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(wait_ns));
     }
-    if (options.bench) frame_times.print();
+    if (options.bench) {
+        frame_times.print();
+        game_times.print("game's own CPU per frame (controllers, physics, audio):");
+    }
     return frontend_->finish();
 }
 

@@ -17,7 +17,7 @@ const char* usage_text() {
            "                [--device-memory MB] [--seed N] [--assets DIR]\n"
            "                [--consent ok|decline|update-error|form-error]\n"
            "                [--fullscreen] [--size WxH] [--frames N] [--screenshot FILE]\n"
-           "                [--bench] [--bench-capped] [--autopilot]\n";
+           "                [--bench] [--bench-capped] [--bench-passes] [--autopilot]\n";
 }
 
 ParsedOptions parse_options(const std::vector<std::string>& args) {
@@ -83,6 +83,8 @@ ParsedOptions parse_options(const std::vector<std::string>& args) {
             o.fullscreen = true;
         } else if (a == "--bench") {
             o.bench = true;
+        } else if (a == "--bench-passes") {
+            o.bench = o.bench_passes = true;
         } else if (a == "--bench-capped") {
             o.bench = o.bench_capped = true;
         } else if (a == "--autopilot") {

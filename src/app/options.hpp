@@ -27,6 +27,9 @@ struct Options {
     bool bench = false;      ///< --bench: no frame cap; print frame times when the run ends
     bool bench_capped = false;  ///< --bench-capped: as --bench at the 60 fps cap, timing the
                                 ///< intervals from one frame's start to the next
+    bool bench_passes = false;  ///< --bench-passes: as --bench, with the GPU time of each pass
+                                ///< (each pass is flushed on its own: for telling where the
+                                ///< time goes, not for the frame times)
     bool autopilot = false;     ///< --autopilot: every level drives itself (demos, screenshots)
     bool fullscreen = false;    ///< --fullscreen: start fullscreen (F11 toggles)
     int width = 1280;           ///< --size WxH: the window's size

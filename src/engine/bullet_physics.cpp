@@ -43,8 +43,18 @@ bool same_pose(const glm::vec3& p0, const glm::quat& q0, const glm::vec3& p1, co
 
 }  // namespace
 
+// Bullet's default pools hold 4,096 contact manifolds and collision algorithms each (about
+// 4 MiB, made up front in every scene, menus too); a rig among props needs a few dozen, and the
+// pools grow from the heap past their size.
+btDefaultCollisionConstructionInfo small_pools() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+}
+
 struct BulletPhysics::World {
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{small_pools()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;

@@ -68,6 +68,8 @@ bool SdlFrontend::attach(Game& game) {
     renderer_ = std::make_unique<Renderer>(game.log());
     ui_ = std::make_unique<UiDrawer>(*renderer_, game.log());
     if (!renderer_->init() || !ui_->init()) return false;
+    if (options_.bench_passes && !renderer_->pass_timer().enable(renderer_->software_renderer()))
+        std::printf("bench: this context has no timer queries: no GPU time per pass\n");
     router_ = std::make_unique<InputRouter>(game.input());
     router_->open_sensors();
     return true;
@@ -169,20 +171,31 @@ bool SdlFrontend::draw(Engine& engine, bool last) {
     const bool wanted = three_d || options_.bench || force_redraw_ || ui_print != last_ui_ ||
                         last || !first_presented_ || textures_arrive;
     if (!wanted) return false;
-    if (active) renderer_->draw(*active, drawable, kBackdrop);
+    const auto issue_start = WallClock::now();
+    if (active) renderer_->draw(*active, drawable, kBackdrop, ui_->opaque_area(drawable));
     // A screenshot shows the finished picture: wait for textures still being made.
     while (screenshot && renderer_->textures_pending()) {
         renderer_->finish_textures(true);
         ui_print = ui_->build(active, engine.overlay(), drawable, interaction);
-        if (active) renderer_->draw(*active, drawable, kBackdrop);
+        if (active) renderer_->draw(*active, drawable, kBackdrop, ui_->opaque_area(drawable));
     }
+    PassTimer& timer = renderer_->pass_timer();
+    if (!active) timer.begin_frame();
+    timer.begin(PassTimer::kUi);
     ui_->render(drawable);
+    timer.end();
     if (screenshot && !window_.save_screenshot(options_.screenshot)) {
         std::fprintf(stderr, "haulroad: cannot write screenshot '%s'\n",
                      options_.screenshot.c_str());
         screenshot_failed_ = true;
     }
+    const auto swap_start = WallClock::now();
     window_.swap();
+    if (options_.bench) {
+        const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
+        timer.note_cpu(PassTimer::kIssue, ms(swap_start - issue_start));
+        timer.note_cpu(PassTimer::kSwap, ms(WallClock::now() - swap_start));
+    }
     last_ui_ = ui_print;
     force_redraw_ = false;
     return true;
@@ -197,6 +210,7 @@ int SdlFrontend::finish() {
             "%d shadow regions of %ld pixels, %ld triangles\n",
             r.meshes_drawn, r.terrain_chunks_drawn, r.terrain_chunks_total, r.terrain_chunks_coarse,
             r.shadow_regions, r.shadow_pixels, r.triangles);
+        renderer_->pass_timer().print(stdout);
     }
     return screenshot_failed_ ? 1 : 0;
 }

@@ -175,6 +175,22 @@ layout(location = 0) out vec4 o_color;
 void main() { o_color = v_color * texture(u_texture, v_uv); }
 )";
 
+// The opaque parts of the UI, drawn into the depth buffer before the 3D scene at the nearest
+// depth, so no 3D pixel under them is shaded (positions in window pixels, y down).
+constexpr const char* kOccluderVertex = R"(
+layout(location = 0) in vec2 a_position;
+uniform vec2 u_window;
+void main() {
+    gl_Position = vec4(a_position.x / u_window.x * 2.0 - 1.0, 1.0 - a_position.y / u_window.y * 2.0,
+                       -1.0, 1.0);
+}
+)";
+
+constexpr const char* kOccluderFragment = R"(
+layout(location = 0) out vec4 o_color;
+void main() { o_color = vec4(0.0); }
+)";
+
 GLuint compile_stage(GLenum stage, const std::string& text, std::string& log) {
     GLuint shader = glCreateShader(stage);
     const char* src = text.c_str();
@@ -214,6 +230,7 @@ const std::vector<ShaderSource>& game_shaders() {
         // work it out to nothing at every pixel of the sky.
         {"sky_sunless", kSkyVertex, kSkyFragment, "#define NO_SUN\n"},
         {"ui", kUiVertex, kUiFragment},
+        {"occluder", kOccluderVertex, kOccluderFragment},
     };
     return shaders;
 }

@@ -2,11 +2,28 @@
 
 #include <epoxy/gl.h>
 
+#include <span>
 #include <string>
+#include <vector>
 
-struct ImDrawData;
+#include <imgui.h>
+#include <glm/vec2.hpp>
 
 namespace hr {
+
+// A run of a draw command's triangles that is drawn alike: `opaque` ones without blending.
+struct UiRun {
+    unsigned first = 0;  ///< the run's first index, from the command's first
+    unsigned count = 0;  ///< indices in the run (three a triangle)
+    bool opaque = false;
+};
+// Splits a command's triangles, in their order, into runs of opaque and blended ones. A triangle
+// is opaque when its texture is known to be opaque where it samples (`solid_uv`: the font
+// atlas's white pixel; nullptr for other textures) and all three of its corners have full alpha:
+// a software rasterizer then writes its pixels without reading those under them, and the
+// picture is the same as drawing it blended.
+std::vector<UiRun> split_opaque_runs(std::span<const ImDrawVert> vertices,
+                                     std::span<const ImDrawIdx> indices, const ImVec2* solid_uv);
 
 // Draws ImGui's draw lists with our own shader, written for both desktop GL and GL ES (ImGui's
 // stock OpenGL backend is built for one or the other, and its ES variant cannot go through
@@ -22,6 +39,10 @@ class ImGuiGl {
     bool init(std::string& error);
     // Draws onto the bound framebuffer of `width` x `height` pixels.
     void draw(const ImDrawData& data, int width, int height);
+    // The triangles that draw() will draw opaque (see split_opaque_runs) and that lie wholly
+    // inside their clip rectangle, in window pixels of `width` x `height`, three corners each:
+    // what the 3D scene under the UI need not shade.
+    std::vector<glm::vec2> opaque_triangles(const ImDrawData& data, int width, int height) const;
 
   private:
     GLuint program_ = 0;

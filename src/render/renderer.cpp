@@ -377,12 +377,14 @@ Renderer::~Renderer() {
     for (auto& [key, pattern] : level_patterns_)
         glDeleteBuffers(1, &pattern.ibo);
     forget_textures();
-    const GLuint programs[] = {lit_, lit_shadowed_, depth_, sky_, sky_sunless_};
+    const GLuint programs[] = {lit_, lit_shadowed_, depth_, sky_, sky_sunless_, occluder_};
     for (GLuint p : programs) {
         if (p) glDeleteProgram(p);
     }
     if (white_) glDeleteTextures(1, &white_);
     if (empty_vao_) glDeleteVertexArrays(1, &empty_vao_);
+    if (occluder_vao_) glDeleteVertexArrays(1, &occluder_vao_);
+    if (occluder_vbo_) glDeleteBuffers(1, &occluder_vbo_);
     if (target_fbo_) glDeleteFramebuffers(1, &target_fbo_);
     if (target_color_) glDeleteRenderbuffers(1, &target_color_);
     if (target_depth_) glDeleteRenderbuffers(1, &target_depth_);
@@ -398,7 +400,8 @@ bool Renderer::init() {
     if (lit_shadowed_) depth_ = build_program(game_shader("depth"), target, error);
     if (depth_) sky_ = build_program(game_shader("sky"), target, error);
     if (sky_) sky_sunless_ = build_program(game_shader("sky_sunless"), target, error);
-    if (!sky_sunless_) {
+    if (sky_sunless_) occluder_ = build_program(game_shader("occluder"), target, error);
+    if (!occluder_) {
         log_->error("renderer: " + error);
         return false;
     }
@@ -821,8 +824,10 @@ const std::vector<Renderer::SceneryGpu>& Renderer::scenery_geometry(const Scener
     return scenery_.emplace(&scenery, std::move(batches)).first->second;
 }
 
-void Renderer::draw(const Scene& scene, glm::ivec2 drawable, const glm::vec3& clear_color) {
+void Renderer::draw(const Scene& scene, glm::ivec2 drawable, const glm::vec3& clear_color,
+                    std::span<const glm::vec2> ui_opaque) {
     set_scene(&scene);
+    timer_.begin_frame();
     stats_ = RenderStats{};
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, drawable.x, drawable.y);
@@ -878,65 +883,9 @@ void Renderer::draw(const Scene& scene, glm::ivec2 drawable, const glm::vec3& cl
     });
     choose_terrain_levels(items, camera->fov_deg, target.y);
 
-    // The shadow map: the sun's view of the casters near the camera.
-    // The casters' box, and the spheres around each caster's own mesh: a sphere keeps its size
-    // as the caster turns, where the box around it grows and shrinks.
-    Bounds casters{glm::vec3(1e30f), glm::vec3(-1e30f)};
-    std::vector<glm::vec4> spheres;
-    for (const DrawItem& item : items) {
-        if (!item.casts_shadow || item.distance > kShadowRangeM) continue;
-        casters.min = glm::min(casters.min, item.world.min);
-        casters.max = glm::max(casters.max, item.world.max);
-        const Bounds& b = item.mesh->bounds;
-        spheres.emplace_back(glm::vec3(item.model * glm::vec4((b.min + b.max) * 0.5f, 1.0f)),
-                             glm::length(b.max - b.min) * 0.5f);
-    }
-    const bool any_caster = !spheres.empty();
-    float caster_radius = 0.0f;
-    for (const glm::vec4& sphere : spheres) {
-        caster_radius = std::max(
-            caster_radius,
-            glm::distance(glm::vec3(sphere), (casters.min + casters.max) * 0.5f) + sphere.w);
-    }
-    const bool shadow_on = shadows && any_caster;
-    ShadowView shadow;
-    std::vector<ShadowRegion> regions;
-    if (shadow_on) {
-        shadow = fit_shadow_view(casters, caster_radius, sun_dir, kShadowMapSize, kShadowDropM);
-        // Where on the screen shadows can fall: each caster's reach, joined where their
-        // pictures overlap. A truck and its trailers, or two props far apart, need far fewer
-        // pixels this way than the box around them all.
-        for (const DrawItem& item : items) {
-            if (!item.casts_shadow || item.distance > kShadowRangeM) continue;
-            const std::array<glm::vec3, 16> reach =
-                shadow_reach(item.world, shadow.sun, kShadowDropM);
-            regions.push_back({screen_rect(reach, view_proj, target), bounds_of(reach)});
-        }
-        regions = merge_shadow_regions(std::move(regions));
-        ensure_shadow_map();
-        glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
-        glViewport(0, 0, kShadowMapSize, kShadowMapSize);
-        glClear(GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LESS);
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        // Slope-scaled offset keeps surfaces at a glancing angle to the sun from shadowing
-        // themselves.
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(1.5f, 2.0f);
-        glUseProgram(depth_);
-        const GLint model_loc = glGetUniformLocation(depth_, "u_model");
-        glUniformMatrix4fv(glGetUniformLocation(depth_, "u_light_view_proj"), 1, GL_FALSE,
-                           glm::value_ptr(shadow.view_proj));
-        for (const DrawItem& item : items) {
-            if (!item.casts_shadow || !overlap(item.world, shadow.reach_box)) continue;
-            glUniformMatrix4fv(model_loc, 1, GL_FALSE, glm::value_ptr(item.model));
-            glBindVertexArray(item.mesh->vao);
-            glDrawElements(GL_TRIANGLES, item.mesh->count, GL_UNSIGNED_INT, nullptr);
-        }
-        glDisable(GL_POLYGON_OFFSET_FILL);
-    }
+    const ShadowPlan plan =
+        shadows ? plan_shadows(items, sun_dir, view_proj, target) : ShadowPlan{};
+    if (!plan.regions.empty()) draw_shadow_map(items, plan.view);
 
     // The colour pass.
     if (offscreen) {
@@ -954,25 +903,30 @@ void Renderer::draw(const Scene& scene, glm::ivec2 drawable, const glm::vec3& cl
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glActiveTexture(GL_TEXTURE0);
+    // The UI's opaque panels and buttons hide what is under them: their depth goes in first. In
+    // a target of another size (a resolution factor) their edges would not fall on the same
+    // pixels, so there they are left out.
+    if (!offscreen) occlude(ui_opaque, drawable);
 
     // First, in each shadow region, the surfaces its casters' shadows reach, with the shadow
     // lookup and only inside the region's rectangle; then everything with the plain program,
     // which finds those pixels already at their depth and skips them. A software rasterizer
     // pays for the lookup in every pixel it runs for, so it runs only where a shadow can be.
-    if (!regions.empty()) {
+    if (!plan.regions.empty()) {
+        timer_.begin(PassTimer::kShadowed);
         glEnable(GL_SCISSOR_TEST);
         glUseProgram(lit_shadowed_);
         set_lit_uniforms(lit_shadowed_uniforms_, view_proj, eye_pos, sun_dir, sun_color, ambient,
                          s);
         const auto& u = lit_shadowed_uniforms_;
         glUniformMatrix4fv(u.at("u_light_view_proj"), 1, GL_FALSE,
-                           glm::value_ptr(shadow.view_proj));
-        glUniform1f(u.at("u_shadow_bias"), kShadowBiasM / shadow.depth_range_m);
+                           glm::value_ptr(plan.view.view_proj));
+        glUniform1f(u.at("u_shadow_bias"), kShadowBiasM / plan.view.depth_range_m);
         glUniform1i(u.at("u_shadow_map"), 1);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, shadow_map_);
         glActiveTexture(GL_TEXTURE0);
-        for (const ShadowRegion& region : regions) {
+        for (const ShadowRegion& region : plan.regions) {
             glScissor(region.rect.x, region.rect.y, region.rect.z, region.rect.w);
             draw_items(items, frustum, u, &region.reach);
             ++stats_.shadow_regions;
@@ -982,8 +936,128 @@ void Renderer::draw(const Scene& scene, glm::ivec2 drawable, const glm::vec3& cl
     }
     glUseProgram(lit_);
     set_lit_uniforms(lit_uniforms_, view_proj, eye_pos, sun_dir, sun_color, ambient, s);
-    draw_items(items, frustum, lit_uniforms_, nullptr);
+    // In the order sorted above, each kind timed on its own: meshes, roads, terrain.
+    const auto roads =
+        std::find_if(items.begin(), items.end(), [&](const DrawItem& i) { return rank(i) >= 1; });
+    const auto ground =
+        std::find_if(roads, items.end(), [&](const DrawItem& i) { return rank(i) >= 2; });
+    timer_.begin(PassTimer::kModels);
+    draw_items({items.begin(), roads}, frustum, lit_uniforms_, nullptr);
+    timer_.begin(PassTimer::kRoads);
+    draw_items({roads, ground}, frustum, lit_uniforms_, nullptr);
+    timer_.begin(PassTimer::kTerrain);
+    draw_items({ground, items.end()}, frustum, lit_uniforms_, nullptr);
 
+    timer_.begin(PassTimer::kSky);
+    draw_sky(proj, view, sun_dir, sun_color, s);
+
+    if (offscreen) {
+        timer_.begin(PassTimer::kBlit);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, target_fbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, target.x, target.y, 0, 0, drawable.x, drawable.y,
+                          GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    timer_.end();
+    glViewport(0, 0, drawable.x, drawable.y);
+    glBindVertexArray(0);
+}
+
+void Renderer::occlude(std::span<const glm::vec2> triangles, glm::ivec2 window) {
+    if (triangles.empty()) return;
+    if (!occluder_vao_) {
+        glGenVertexArrays(1, &occluder_vao_);
+        glGenBuffers(1, &occluder_vbo_);
+        glBindVertexArray(occluder_vao_);
+        glBindBuffer(GL_ARRAY_BUFFER, occluder_vbo_);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(glm::vec2), nullptr);
+    }
+    glBindVertexArray(occluder_vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, occluder_vbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(triangles.size_bytes()), triangles.data(),
+                 GL_STREAM_DRAW);
+    glUseProgram(occluder_);
+    glUniform2f(glGetUniformLocation(occluder_, "u_window"), static_cast<float>(window.x),
+                static_cast<float>(window.y));
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glDepthFunc(GL_ALWAYS);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(triangles.size()));
+    glDepthFunc(GL_LESS);
+    glEnable(GL_CULL_FACE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    stats_.ui_occluded_triangles = static_cast<int>(triangles.size() / 3);
+}
+
+Renderer::ShadowPlan Renderer::plan_shadows(const std::vector<DrawItem>& items,
+                                            const glm::vec3& sun_dir, const glm::mat4& view_proj,
+                                            glm::ivec2 target) const {
+    // The casters' box, and the spheres around each caster's own mesh: a sphere keeps its size
+    // as the caster turns, where the box around it grows and shrinks.
+    Bounds casters{glm::vec3(1e30f), glm::vec3(-1e30f)};
+    std::vector<glm::vec4> spheres;
+    for (const DrawItem& item : items) {
+        if (!item.casts_shadow || item.distance > kShadowRangeM) continue;
+        casters.min = glm::min(casters.min, item.world.min);
+        casters.max = glm::max(casters.max, item.world.max);
+        const Bounds& b = item.mesh->bounds;
+        spheres.emplace_back(glm::vec3(item.model * glm::vec4((b.min + b.max) * 0.5f, 1.0f)),
+                             glm::length(b.max - b.min) * 0.5f);
+    }
+    ShadowPlan plan;
+    if (spheres.empty()) return plan;
+    float caster_radius = 0.0f;
+    for (const glm::vec4& sphere : spheres) {
+        caster_radius = std::max(
+            caster_radius,
+            glm::distance(glm::vec3(sphere), (casters.min + casters.max) * 0.5f) + sphere.w);
+    }
+    plan.view = fit_shadow_view(casters, caster_radius, sun_dir, kShadowMapSize, kShadowDropM);
+    // Where on the screen shadows can fall: each caster's reach, joined where their pictures
+    // overlap. A truck and its trailers, or two props far apart, need far fewer pixels this way
+    // than the box around them all.
+    for (const DrawItem& item : items) {
+        if (!item.casts_shadow || item.distance > kShadowRangeM) continue;
+        const std::array<glm::vec3, 16> reach =
+            shadow_reach(item.world, plan.view.sun, kShadowDropM);
+        plan.regions.push_back({screen_rect(reach, view_proj, target), bounds_of(reach)});
+    }
+    plan.regions = merge_shadow_regions(std::move(plan.regions));
+    return plan;
+}
+
+void Renderer::draw_shadow_map(const std::vector<DrawItem>& items, const ShadowView& view) {
+    timer_.begin(PassTimer::kShadowMap);
+    ensure_shadow_map();
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo_);
+    glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    // Slope-scaled offset keeps surfaces at a glancing angle to the sun from shadowing
+    // themselves.
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    glUseProgram(depth_);
+    const GLint model_loc = glGetUniformLocation(depth_, "u_model");
+    glUniformMatrix4fv(glGetUniformLocation(depth_, "u_light_view_proj"), 1, GL_FALSE,
+                       glm::value_ptr(view.view_proj));
+    for (const DrawItem& item : items) {
+        if (!item.casts_shadow || !overlap(item.world, view.reach_box)) continue;
+        glUniformMatrix4fv(model_loc, 1, GL_FALSE, glm::value_ptr(item.model));
+        glBindVertexArray(item.mesh->vao);
+        glDrawElements(GL_TRIANGLES, item.mesh->count, GL_UNSIGNED_INT, nullptr);
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    timer_.end();
+}
+
+void Renderer::draw_sky(const glm::mat4& proj, const glm::mat4& view, const glm::vec3& sun_dir,
+                        const glm::vec3& sun_color, const Sky& s) {
     // The sky last, at the far plane where nothing was drawn: its pixels are shaded once, not
     // under every hill (a software rasterizer pays for each).
     glDisable(GL_CULL_FACE);
@@ -1008,16 +1082,6 @@ void Renderer::draw(const Scene& scene, glm::ivec2 drawable, const glm::vec3& cl
     if (!sky_area.empty()) glDrawArrays(GL_TRIANGLE_FAN, 0, static_cast<GLsizei>(sky_area.size()));
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LESS);
-
-    if (offscreen) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, target_fbo_);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, target.x, target.y, 0, 0, drawable.x, drawable.y,
-                          GL_COLOR_BUFFER_BIT, GL_LINEAR);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    }
-    glViewport(0, 0, drawable.x, drawable.y);
-    glBindVertexArray(0);
 }
 
 glm::ivec4 Renderer::cells_within(const GpuMesh& mesh, const glm::mat4& model, const Bounds& box) {
@@ -1038,7 +1102,7 @@ void Renderer::set_lit_uniforms(const std::map<std::string, GLint>& u, const glm
     glUniform1i(u.at("u_texture"), 0);
 }
 
-void Renderer::draw_items(const std::vector<DrawItem>& items, const Frustum& frustum,
+void Renderer::draw_items(std::span<const DrawItem> items, const Frustum& frustum,
                           const std::map<std::string, GLint>& u, const Bounds* only_receivers) {
     const GLint model_loc = u.at("u_model");
     const GLint color_loc = u.at("u_color");

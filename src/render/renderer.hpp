@@ -5,9 +5,11 @@
 #include <array>
 #include <future>
 #include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "content/mesh_builder.hpp"
 #include "content/texture_gen.hpp"
 #include "engine/device.hpp"
+#include "render/pass_timer.hpp"
 
 namespace hr {
 
@@ -146,6 +149,7 @@ struct RenderStats {
     int shadow_regions = 0;         ///< the screen rectangles they were drawn in
     long shadow_pixels = 0;         ///< and those rectangles' pixels
     long triangles = 0;             ///< handed to the GPU in the colour passes
+    int ui_occluded_triangles = 0;  ///< of the UI's opaque parts, put in the depth buffer first
 };
 
 // The forward renderer: draws the active scene from its active camera (meshes, terrain in culled
@@ -171,8 +175,11 @@ class Renderer {
     void set_scene(const Scene* scene);
 
     // Draws `scene` into the bound default framebuffer of `drawable` pixels. With no shown camera
-    // it only clears to `clear_color` (menus draw their panels on top).
-    void draw(const Scene& scene, glm::ivec2 drawable, const glm::vec3& clear_color);
+    // it only clears to `clear_color` (menus draw their panels on top). `ui_opaque`: triangles
+    // in window pixels (y down) that the UI drawn next will cover opaque; the scene is not
+    // shaded there.
+    void draw(const Scene& scene, glm::ivec2 drawable, const glm::vec3& clear_color,
+              std::span<const glm::vec2> ui_opaque = {});
 
     // The GL texture of a scene texture; a white texture for nullptr. Its pixels are made from
     // the recipe on a worker thread on first use (white until they are ready, so the first frame
@@ -184,6 +191,8 @@ class Renderer {
     bool textures_pending() const { return !requested_.empty() || making_.valid(); }
 
     const RenderStats& stats() const { return stats_; }
+    // GPU time per pass (`--bench`); the frontend times the UI it draws on top.
+    PassTimer& pass_timer() { return timer_; }
     bool software_renderer() const { return software_; }
 
   private:
@@ -270,8 +279,21 @@ class Renderer {
     void ensure_shadow_map();
     // Draws the items in view with the bound lit program. With `only_receivers` (where shadows
     // can fall), only the items marked as reached, and of a terrain chunk only its cells there.
-    void draw_items(const std::vector<DrawItem>& items, const Frustum& frustum,
+    void draw_items(std::span<const DrawItem> items, const Frustum& frustum,
                     const std::map<std::string, GLint>& uniforms, const Bounds* only_receivers);
+    // The sun's view of the casters near the eye and the screen regions their shadows can fall
+    // in; no regions when nothing casts.
+    struct ShadowPlan {
+        ShadowView view;
+        std::vector<ShadowRegion> regions;
+    };
+    ShadowPlan plan_shadows(const std::vector<DrawItem>& items, const glm::vec3& sun_dir,
+                            const glm::mat4& view_proj, glm::ivec2 target) const;
+    void draw_shadow_map(const std::vector<DrawItem>& items, const ShadowView& view);
+    // Puts the triangles at the nearest depth, drawing no colour.
+    void occlude(std::span<const glm::vec2> triangles, glm::ivec2 window);
+    void draw_sky(const glm::mat4& proj, const glm::mat4& view, const glm::vec3& sun_dir,
+                  const glm::vec3& sun_color, const Sky& sky);
     // Sets the uniforms the two lit programs share.
     static void set_lit_uniforms(const std::map<std::string, GLint>& uniforms,
                                  const glm::mat4& view_proj, const glm::vec3& eye_pos,
@@ -279,6 +301,7 @@ class Renderer {
                                  const glm::vec3& ambient, const Sky& sky);
 
     Log* log_;
+    PassTimer timer_;
     QualitySettings quality_;
     bool software_ = false;
     float max_anisotropy_ = 1.0f;
@@ -288,6 +311,9 @@ class Renderer {
     GLuint sky_ = 0;
     GLuint sky_sunless_ = 0;
     GLuint empty_vao_ = 0;
+    GLuint occluder_ = 0;
+    GLuint occluder_vao_ = 0;
+    GLuint occluder_vbo_ = 0;
     std::map<std::string, GLint> lit_uniforms_;
     std::map<std::string, GLint> lit_shadowed_uniforms_;
     GLuint white_ = 0;

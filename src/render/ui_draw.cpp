@@ -155,6 +155,13 @@ void UiDrawer::render(glm::ivec2 drawable) {
     gl_->draw(*ImGui::GetDrawData(), drawable.x, drawable.y);
 }
 
+std::vector<glm::vec2> UiDrawer::opaque_area(glm::ivec2 drawable) const {
+    ImGui::SetCurrentContext(context_);
+    const ImDrawData* data = ImGui::GetDrawData();
+    if (!data) return {};
+    return gl_->opaque_triangles(*data, drawable.x, drawable.y);
+}
+
 void UiDrawer::draw_scene(const Scene& scene, ImDrawList& list, const UiView& view,
                           const UiInteraction& interaction) {
     // The engine's draw order, which its hit test follows, so what is seen on top takes the

@@ -4,6 +4,7 @@
 #include <glm/vec2.hpp>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "render/imgui_gl.hpp"
 #include "render/ui_layout.hpp"
@@ -46,6 +47,9 @@ class UiDrawer {
                         const UiInteraction& interaction);
     // Draws what build() made onto the bound framebuffer.
     void render(glm::ivec2 drawable);
+    // Where what build() made is opaque: triangles in window pixels (see
+    // ImGuiGl::opaque_triangles), for the 3D scene to leave unshaded.
+    std::vector<glm::vec2> opaque_area(glm::ivec2 drawable) const;
 
   private:
     void draw_scene(const Scene& scene, ImDrawList& list, const UiView& view,
