@@ -80,6 +80,8 @@ void Player_Manager::reflect(Reflect<Player_Manager>& r) {
         .optional()
         .field("reward_offer_txt", &Player_Manager::reward_offer_txt)
         .optional()
+        .field("reward_offer_detail_txt", &Player_Manager::reward_offer_detail_txt)
+        .optional()
         .field("reward_notice_pnl", &Player_Manager::reward_notice_pnl)
         .optional()
         .field("reward_notice_txt", &Player_Manager::reward_notice_txt)

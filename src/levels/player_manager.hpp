@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/component.hpp"
@@ -63,8 +64,10 @@ class Player_Manager : public Component, public Player_ManagerFlags {
     bool camcheck = false;                ///< the cab view is showing
     SceneObject* RewardAD_Pnl = nullptr;  ///< for the level-end reward offers
     SceneObject* Reward2XButton = nullptr;
-    // What RewardAD_Pnl asks: one panel serves both offers, so it names the one opened.
+    // What RewardAD_Pnl asks, and what the video gets: one panel serves both offers, so it
+    // names the one opened.
     Widget* reward_offer_txt = nullptr;
+    Widget* reward_offer_detail_txt = nullptr;
     // Tells the player, in one line, why a video they asked for paid nothing.
     SceneObject* reward_notice_pnl = nullptr;
     Widget* reward_notice_txt = nullptr;
@@ -103,7 +106,7 @@ class Player_Manager : public Component, public Player_ManagerFlags {
   private:
     void click();
     void set_chase_after_hookup();
-    void open_offer(const char* question);
+    void open_offer(const char* question, const std::string& detail);
     void poll_reward();
     void follow_video();
     void notice(const char* line);

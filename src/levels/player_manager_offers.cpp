@@ -74,17 +74,25 @@ void Player_Manager::notice(const char* line) {
 void Player_Manager::DoubleCoinsFun() {
     SkipLevelCheck = false;
     DoubleCoinsCheck = true;
-    open_offer("Double your coins?");
+    // What the grant will pay: the prize as stored, as AD_DoubleCoinReward reads it.
+    const int prize = ctx().store.get_int(keys::LevelCoins);
+    open_offer("Double your coins?",
+               "Watch a short video to get " + std::to_string(prize) + " more coins.");
 }
 
 void Player_Manager::SkipLevelFun() {
     DoubleCoinsCheck = false;
     SkipLevelCheck = true;
-    open_offer("Skip this level?");
+    open_offer(
+        "Skip this level?",
+        LevelNumber >= kLastLevel
+            ? std::string("Watch a short video to finish the last level.")
+            : "Watch a short video to go on to level " + std::to_string(LevelNumber + 1) + ".");
 }
 
-void Player_Manager::open_offer(const char* question) {
+void Player_Manager::open_offer(const char* question, const std::string& detail) {
     if (reward_offer_txt) reward_offer_txt->set_text(question);
+    if (reward_offer_detail_txt) reward_offer_detail_txt->set_text(detail);
     RewardAD_Pnl->show();
 }
 

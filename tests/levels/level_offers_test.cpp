@@ -68,13 +68,17 @@ void complete_level(GameRun& r) {
 
 // Opens an offer and says yes; returns once the video was asked for, checking the question and
 // the ad-loading panel's 3 s on the way.
-void accept(GameRun& r, const std::string& offer, const char* question) {
+void accept(GameRun& r, const std::string& offer, const char* question,
+            const std::string& detail = {}) {
     json s = r.state();
     const int asked = s["ads"]["calls"].value("show_rewarded_video", 0);
     r.press(offer);
     s = r.state();
     EXPECT_EQ(s["fields"]["Player_Manager"]["RewardAD_Pnl"], true) << offer;
     EXPECT_EQ(s["labels"]["reward_offer_txt"], question) << offer;
+    if (!detail.empty()) {
+        EXPECT_EQ(s["labels"]["reward_offer_detail_txt"], detail) << offer;
+    }
     r.press("WatchADYES");
     s = r.state();
     EXPECT_EQ(s["fields"]["Player_Manager"]["RewardAD_Pnl"], false) << offer;
@@ -101,7 +105,7 @@ TEST(LevelOffers, DoubleCoinsCreditsThePrizeOnceMoreShowsTwiceItAndHidesTheButto
     EXPECT_EQ(balance(r), kCoinsBefore + 500);
     EXPECT_EQ(r.state()["labels"]["LevelCoinstext"], "500");
 
-    accept(r, "DoubleCoinsFun", "Double your coins?");
+    accept(r, "DoubleCoinsFun", "Double your coins?", "Watch a short video to get 500 more coins.");
     EXPECT_EQ(r.state()["flags"]["Player_Manager.DoubleCoinsCheck"], true);
     json s = r.run("ad earn\nstate\n");
     EXPECT_EQ(s["flags"]["Reward2X_Done"], true) << "earned, granted in the next frame";
@@ -144,7 +148,10 @@ TEST(LevelOffers, SkipLevelStoresTheNextLevelRaisesTheUnlockNumberAndLoadsIt) {
         auto run = driving_level(c.drive);
         GameRun& r = *run;
         const bool two = c.drive.two;
-        accept(r, "SkipLevelFun", "Skip this level?");
+        accept(r, "SkipLevelFun", "Skip this level?",
+               c.drive.level == 15 ? std::string("Watch a short video to finish the last level.")
+                                   : "Watch a short video to go on to level " +
+                                         std::to_string(c.stored_level) + ".");
         EXPECT_EQ(r.state()["flags"]["Player_Manager.SkipLevelCheck"], true);
         r.run("ad earn\nad close\n");
         EXPECT_EQ(r.state()["flags"]["SkipAD_Done"], true);
