@@ -70,7 +70,8 @@ void Player_Manager::notice(const char* line) {
 }
 
 // Opening one offer withdraws the other's request: a video then always pays the offer the
-// player chose, not a skip left pending by an earlier offer whose video never came.
+// player chose, not a skip left pending by an earlier offer whose video never came. The old
+// request goes before the new one is raised, so no report can find both pending.
 void Player_Manager::DoubleCoinsFun() {
     SkipLevelCheck = false;
     DoubleCoinsCheck = true;
