@@ -103,6 +103,9 @@ TEST(LevelOffers, DoubleCoinsCreditsThePrizeOnceMoreShowsTwiceItAndHidesTheButto
     ASSERT_EQ(prize, 500);
     complete_level(r);
     EXPECT_EQ(balance(r), kCoinsBefore + 500);
+    r.run("press SkipLevelFun\n");
+    EXPECT_EQ(r.errors.size(), 1u) << "the complete panel covers the HUD's skip button";
+    r.errors.clear();
     EXPECT_EQ(r.state()["labels"]["LevelCoinstext"], "500");
 
     accept(r, "DoubleCoinsFun", "Double your coins?", "Watch a short video to get 500 more coins.");
