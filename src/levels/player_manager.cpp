@@ -78,6 +78,14 @@ void Player_Manager::reflect(Reflect<Player_Manager>& r) {
         .optional()
         .field("Reward2XButton", &Player_Manager::Reward2XButton)
         .optional()
+        .field("reward_offer_txt", &Player_Manager::reward_offer_txt)
+        .optional()
+        .field("reward_offer_detail_txt", &Player_Manager::reward_offer_detail_txt)
+        .optional()
+        .field("reward_notice_pnl", &Player_Manager::reward_notice_pnl)
+        .optional()
+        .field("reward_notice_txt", &Player_Manager::reward_notice_txt)
+        .optional()
         .handler("oncamerachange", &Player_Manager::oncamerachange)
         .handler("pause_btn", &Player_Manager::pause_btn)
         .handler("resume_btn", &Player_Manager::resume_btn)
@@ -86,8 +94,14 @@ void Player_Manager::reflect(Reflect<Player_Manager>& r) {
         .handler("next_btn", &Player_Manager::next_btn)
         .handler("horn_pointer_down", &Player_Manager::horn_pointer_down)
         .handler("horn_pointer_up", &Player_Manager::horn_pointer_up)
+        .handler("DoubleCoinsFun", &Player_Manager::DoubleCoinsFun)
+        .handler("SkipLevelFun", &Player_Manager::SkipLevelFun)
+        .handler("WatchADYES", &Player_Manager::WatchADYES)
+        .handler("WatchADNO", &Player_Manager::WatchADNO)
         .routine("TrailerLoad", &Player_Manager::TrailerLoad)
-        .routine("LevelComplete", &Player_Manager::LevelComplete);
+        .routine("LevelComplete", &Player_Manager::LevelComplete)
+        .routine("ADWait", &Player_Manager::ADWait)
+        .routine("RewardNotice", &Player_Manager::RewardNotice);
 }
 
 void Player_Manager::loaded() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/component.hpp"
@@ -18,7 +19,8 @@ class Truck;
 // trigger crossings reach it): the hook-up at the pick-up point ("Trailer" volume), the
 // completion sequence at the destination ("Finish" volume) with the prize credited and the
 // mode's next level unlocked, and the in-level controls: camera view, horn, pause, resume,
-// restart, home and next.
+// restart, home and next; and the two rewarded-video offers, double coins on the complete panel
+// and skip level on the HUD (player_manager_offers.cpp).
 //
 // The truck starts hidden and the set-up shows it once placed, so this start runs after the
 // set-up's and reads "Level" and "DoubleModeCheck" as the set-up left them. Pausing freezes only
@@ -62,10 +64,18 @@ class Player_Manager : public Component, public Player_ManagerFlags {
     bool camcheck = false;                ///< the cab view is showing
     SceneObject* RewardAD_Pnl = nullptr;  ///< for the level-end reward offers
     SceneObject* Reward2XButton = nullptr;
+    // What RewardAD_Pnl asks, and what the video gets: one panel serves both offers, so it
+    // names the one opened.
+    Widget* reward_offer_txt = nullptr;
+    Widget* reward_offer_detail_txt = nullptr;
+    // Tells the player, in one line, why a video they asked for paid nothing.
+    SceneObject* reward_notice_pnl = nullptr;
+    Widget* reward_notice_txt = nullptr;
 
     static void reflect(Reflect<Player_Manager>& r);
     void loaded() override;
     void start() override;
+    void update() override;
     void on_trigger_enter(SceneObject& other) override;
     void on_trigger_exit(SceneObject& other) override;
 
@@ -83,13 +93,28 @@ class Player_Manager : public Component, public Player_ManagerFlags {
     void LevelScore();
     void NextLevelUnlock();
 
+    // Level reward offers. No click sound: the video is the feedback.
+    void DoubleCoinsFun();
+    void SkipLevelFun();
+    void WatchADYES();
+    void WatchADNO();
+    Routine ADWait();
+    void AD_DoubleCoinReward();
+    void AD_LoadNextLevel();
+    Routine RewardNotice();
+
   private:
     void click();
     void set_chase_after_hookup();
+    void open_offer(const char* question, const std::string& detail);
+    void poll_reward();
+    void follow_video();
+    void notice(const char* line);
 
     AdService* ads_ = nullptr;
     RigidBody* body_ = nullptr;
     Truck* truck_ = nullptr;
+    bool watching_video_ = false;  ///< a video asked for here is on screen, not yet earned
 };
 
 }  // namespace hr

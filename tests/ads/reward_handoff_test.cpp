@@ -1,5 +1,6 @@
 // The reward hand-off: which pending request an earned reward goes to, that each earned reward
-// is granted once, and that this holds while rewards arrive on another thread mid-frame.
+// is granted once, and that this holds while rewards arrive on another thread mid-frame, for the
+// three offers of the menu and the driving scene at once.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -163,6 +164,148 @@ TEST_F(RewardHandoff, RewardsFromAnotherThreadAreGrantedOncePerRequestTaken) {
 
     EXPECT_EQ(reported.load(), kVideos);
     EXPECT_GT(taken_coins + taken_double + taken_skip, kVideos / 4);
+    EXPECT_EQ(granted_coins, taken_coins.load());
+    EXPECT_EQ(granted_double, taken_double.load());
+    EXPECT_EQ(granted_skip, taken_skip.load());
+    EXPECT_FALSE(AdServiceFlags::Coin100Done || AdServiceFlags::Reward2X_Done ||
+                 AdServiceFlags::SkipAD_Done);
+}
+
+// The three offers as the two scenes make them, while the network's thread reports each watched
+// video. The main loop is the player and the scenes' frames: in the menu the coin offer, in the
+// driving scene the double-coins or the skip offer (opening one withdraws the other's request);
+// each scene's start withdraws every request, and its first frame polls before the player can
+// press anything; some videos never report (closed early, none shown) and leave their request
+// pending; a level request is now and then declined while a report may be under way. Every
+// earned video must go to the offer the player opened for it, or to none when it was withdrawn
+// first, and every one taken must be granted exactly once by the scene that polls it.
+TEST_F(RewardHandoff, EachEarnedVideoPaysTheOfferChosenOnceAcrossTheThreeOffersAndBothScenes) {
+    constexpr int kVideos = 30'000;
+    std::atomic<int> in_flight{0};                           // videos shown and not yet reported
+    std::atomic<RewardTaken> chosen{RewardTaken::None};      // the offer the video in flight is for
+    std::atomic<RewardTaken> last_taken{RewardTaken::None};  // what its report took
+    std::atomic<bool> stop{false};
+    std::atomic<int> taken_skip{0}, taken_double{0}, taken_coins{0}, reported{0}, wrong{0};
+    std::thread network([&] {
+        while (!stop) {
+            if (in_flight.load() == 0) {
+                std::this_thread::yield();
+                continue;
+            }
+            const RewardTaken offer = chosen.load();
+            const RewardTaken taken = reward_earned(AdReward{"coins", 100});
+            if (taken != RewardTaken::None && taken != offer) ++wrong;
+            if (taken == RewardTaken::SkipLevel) ++taken_skip;
+            if (taken == RewardTaken::DoubleCoins) ++taken_double;
+            if (taken == RewardTaken::Coins100) ++taken_coins;
+            last_taken = taken;
+            ++reported;
+            --in_flight;
+        }
+    });
+
+    enum class Scene { Menu, Driving };
+    int granted_skip = 0, granted_double = 0, granted_coins = 0;
+    // One frame's polling: each scene grants only its own rewards, the driving scene at most one
+    // a frame, double coins first.
+    auto poll = [&](Scene scene) {
+        if (scene == Scene::Menu) {
+            if (AdServiceFlags::Coin100Done) {
+                ++granted_coins;
+                AdServiceFlags::Coin100Done = false;
+            }
+        } else if (AdServiceFlags::Reward2X_Done) {
+            ++granted_double;
+            AdServiceFlags::Reward2X_Done = false;
+        } else if (AdServiceFlags::SkipAD_Done) {
+            ++granted_skip;
+            AdServiceFlags::SkipAD_Done = false;
+        }
+    };
+    auto start_scene = [&](Scene scene) {
+        Main_ManagerFlags::CoinsRewardCheck = false;
+        Player_ManagerFlags::DoubleCoinsCheck = false;
+        Player_ManagerFlags::SkipLevelCheck = false;
+        poll(scene);
+    };
+    auto open_offer = [&](RewardTaken offer) {
+        switch (offer) {
+            case RewardTaken::Coins100:
+                Main_ManagerFlags::CoinsRewardCheck = true;
+                break;
+            case RewardTaken::DoubleCoins:
+                Player_ManagerFlags::SkipLevelCheck = false;
+                Player_ManagerFlags::DoubleCoinsCheck = true;
+                break;
+            case RewardTaken::SkipLevel:
+                Player_ManagerFlags::DoubleCoinsCheck = false;
+                Player_ManagerFlags::SkipLevelCheck = true;
+                break;
+            case RewardTaken::None:
+                break;
+        }
+    };
+
+    std::mt19937 rng(2468);
+    Scene scene = Scene::Menu;
+    start_scene(scene);
+    int shown = 0, unreported = 0, paid_after_withdrawal = 0, withdrawn_in_flight = 0;
+    // A video in flight; the player is about to decline its request; and did.
+    bool watching = false, decline = false, withdrawn = false;
+    while (shown < kVideos) {
+        const unsigned r = rng();
+        poll(scene);
+        if (in_flight.load() == 0) {
+            // A request the player withdrew while its report was under way went either to the
+            // player's decline or to the report, never to both.
+            if (watching && withdrawn && last_taken.load() != RewardTaken::None)
+                ++paid_after_withdrawal;
+            watching = decline = withdrawn = false;
+            if ((r & 0x7) == 0) {
+                scene = scene == Scene::Menu ? Scene::Driving : Scene::Menu;
+                start_scene(scene);
+            }
+            const RewardTaken offer = scene == Scene::Menu ? RewardTaken::Coins100
+                                                           : ((r & 0x8) ? RewardTaken::DoubleCoins
+                                                                        : RewardTaken::SkipLevel);
+            open_offer(offer);
+            if ((r & 0x30) == 0) {
+                ++unreported;  // closed early or none to show: the request stays pending
+            } else {
+                chosen = offer;
+                watching = true;
+                decline = (r & 0xC0) == 0;
+                ++in_flight;
+                ++shown;
+            }
+        } else if (decline) {  // no to a level offer, perhaps as its report arrives
+            decline = false;
+            const bool had_double = Player_ManagerFlags::DoubleCoinsCheck.exchange(false);
+            const bool had_skip = Player_ManagerFlags::SkipLevelCheck.exchange(false);
+            if (had_double || had_skip) {
+                withdrawn = true;
+                ++withdrawn_in_flight;
+            }
+        }
+    }
+    while (in_flight.load() != 0)
+        std::this_thread::yield();
+    stop = true;
+    network.join();
+    for (Scene s : {Scene::Menu, Scene::Driving, Scene::Driving})
+        poll(s);
+
+    RecordProperty("taken", std::to_string(taken_coins) + " coins, " +
+                                std::to_string(taken_double) + " double, " +
+                                std::to_string(taken_skip) + " skip");
+    RecordProperty("withdrawn_in_flight", withdrawn_in_flight);
+    EXPECT_EQ(reported.load(), kVideos);
+    EXPECT_GT(unreported, 0);
+    EXPECT_GT(withdrawn_in_flight, 0);
+    EXPECT_EQ(paid_after_withdrawal, 0);
+    EXPECT_EQ(wrong.load(), 0) << "a video paid an offer the player had not chosen for it";
+    for (int taken : {taken_coins.load(), taken_double.load(), taken_skip.load()})
+        EXPECT_GT(taken, kVideos / 8);
     EXPECT_EQ(granted_coins, taken_coins.load());
     EXPECT_EQ(granted_double, taken_double.load());
     EXPECT_EQ(granted_skip, taken_skip.load());
