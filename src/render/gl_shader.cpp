@@ -131,10 +131,26 @@ uniform vec3 u_zenith;
 uniform vec3 u_horizon;
 uniform vec3 u_sun_dir;
 uniform vec3 u_sun_color;
+#ifdef CLOUDS
+uniform sampler2D u_clouds;
+uniform vec2 u_cloud_offset;
+uniform float u_cloud_scale;
+uniform vec3 u_cloud_light;
+#endif
 layout(location = 0) out vec4 o_color;
 void main() {
     vec3 d = normalize(v_ray);
     vec3 color = mix(u_horizon, u_zenith, sqrt(clamp(d.y, 0.0, 1.0)));
+    float cloud_cover = 0.0;
+#ifdef CLOUDS
+    // The layer as a plane above the eye: the ray meets it at d.xz / d.y of its height. Towards
+    // the horizon the pattern shrinks into the haze, so it fades out there (and the ray's huge
+    // reach never shows as a smear).
+    float up = max(d.y, 0.0);
+    vec4 cloud = texture(u_clouds, d.xz * (u_cloud_scale / max(up, 0.02)) + u_cloud_offset);
+    cloud_cover = cloud.a * smoothstep(0.03, 0.16, up);
+    color = mix(color, cloud.rgb * u_cloud_light, cloud_cover);
+#endif
 #ifndef NO_SUN
     // The sun's glow (sun^12) and disc (sun^512) by repeated squaring: pow() is a log and an
     // exp per pixel, which a software rasterizer pays dearly for over the whole sky.
@@ -146,7 +162,7 @@ void main() {
     s512 *= s512;
     s512 *= s512;
     s512 *= s512;
-    color += u_sun_color * (s512 * 1.5 + s8 * s4 * 0.12);
+    color += u_sun_color * (s512 * 1.5 + s8 * s4 * 0.12) * (1.0 - 0.85 * cloud_cover);
 #endif
     o_color = vec4(color, 1.0);
 }
@@ -213,6 +229,9 @@ const std::vector<ShaderSource>& game_shaders() {
         // For views where the sun's glow is nowhere in sight: a software rasterizer would
         // work it out to nothing at every pixel of the sky.
         {"sky_sunless", kSkyVertex, kSkyFragment, "#define NO_SUN\n"},
+        // The same two for a sky with a cloud layer.
+        {"sky_clouds", kSkyVertex, kSkyFragment, "#define CLOUDS\n"},
+        {"sky_clouds_sunless", kSkyVertex, kSkyFragment, "#define CLOUDS\n#define NO_SUN\n"},
         {"ui", kUiVertex, kUiFragment},
     };
     return shaders;

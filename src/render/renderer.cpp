@@ -377,7 +377,8 @@ Renderer::~Renderer() {
     for (auto& [key, pattern] : level_patterns_)
         glDeleteBuffers(1, &pattern.ibo);
     forget_textures();
-    const GLuint programs[] = {lit_, lit_shadowed_, depth_, sky_, sky_sunless_};
+    const GLuint programs[] = {lit_,        lit_shadowed_,      depth_, sky_, sky_sunless_,
+                               sky_clouds_, sky_clouds_sunless_};
     for (GLuint p : programs) {
         if (p) glDeleteProgram(p);
     }
@@ -758,8 +759,8 @@ std::vector<Renderer::DrawItem> Renderer::gather(const Scene& scene, const glm::
             const GpuMesh* m =
                 mr->model ? model_mesh(*mr->model) : shape_mesh(mr->shape, mr->size, mr->segments);
             if (m) {
-                items.push_back(
-                    {m, world_matrix(o), mr->material, glm::vec2(1.0f), mr->casts_shadow});
+                items.push_back({m, world_matrix(o), mr->material,
+                                 glm::vec2(mr->repeat_u, mr->repeat_v), mr->casts_shadow});
                 items.back().shadow_only = mr->shadow_only;
             }
         } else if (auto* t = dynamic_cast<const Terrain*>(component.get())) {
@@ -991,9 +992,8 @@ void Renderer::draw(const Scene& scene, glm::ivec2 drawable, const glm::vec3& cl
     glDepthMask(GL_FALSE);
     const glm::mat4 sky_inverse = glm::inverse(proj * glm::mat4(glm::mat3(view)));
     const std::vector<glm::vec2> sky_area = sky_polygon(sky_inverse);
-    const GLuint sky_program =
-        sun_glow_in_view(sky_inverse, sun_dir, sun_color) ? sky_ : sky_sunless_;
-    glUseProgram(sky_program);
+    const GLuint sky_program = use_sky_program(
+        scene, s, sun_glow_in_view(sky_inverse, sun_dir, sun_color), sun_color, ambient);
     glUniformMatrix4fv(glGetUniformLocation(sky_program, "u_inverse_view_proj"), 1, GL_FALSE,
                        glm::value_ptr(sky_inverse));
     if (!sky_area.empty()) {

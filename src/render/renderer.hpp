@@ -16,6 +16,7 @@
 #include "content/mesh_builder.hpp"
 #include "content/texture_gen.hpp"
 #include "engine/device.hpp"
+#include "engine/resources.hpp"
 
 namespace hr {
 
@@ -263,6 +264,10 @@ class Renderer {
     std::vector<DrawItem> gather(const Scene& scene, const glm::vec3& eye_pos, float fov_deg,
                                  int target_rows);
     void forget_scene_geometry();
+    // Makes the sky's program current for this frame (with the cloud layer's texture and
+    // uniforms when the sky has clouds and their pixels are made) and returns it.
+    GLuint use_sky_program(const Scene& scene, const Sky& sky, bool sun_in_view,
+                           const glm::vec3& sun_color, const glm::vec3& ambient);
     static glm::ivec4 cells_within(const GpuMesh& mesh, const glm::mat4& model, const Bounds& box);
     void forget_textures();
     void upload_made(const std::string& key, MadeTexture made);
@@ -287,6 +292,10 @@ class Renderer {
     GLuint depth_ = 0;
     GLuint sky_ = 0;
     GLuint sky_sunless_ = 0;
+    GLuint sky_clouds_ = 0;  // built on the first cloudy sky
+    GLuint sky_clouds_sunless_ = 0;
+    bool cloud_programs_failed_ = false;
+    std::map<int, Texture> cloud_textures_;  // by cover in percent
     GLuint empty_vao_ = 0;
     std::map<std::string, GLint> lit_uniforms_;
     std::map<std::string, GLint> lit_shadowed_uniforms_;
