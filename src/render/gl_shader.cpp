@@ -10,7 +10,8 @@ namespace {
 
 // Attribute locations are fixed in the sources (layout qualifiers), so no program needs
 // glBindAttribLocation and the mesh layouts are shared: 0 position, 1 normal, 2 uv, 3 colour
-// (a vehicle model's parts; other meshes read the constant white the renderer sets).
+// (a vehicle model's parts; other meshes read the constant white the renderer sets), 4 to 6 an
+// instanced copy's placement (other meshes read the identity).
 
 // The lit programs: Lambert sun, ambient and distance fog, all worked out per vertex (terrain
 // cells are 2 m, a box's faces are flat) and handed on as one factor and one term per colour
@@ -24,6 +25,11 @@ layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
 layout(location = 3) in vec4 a_color;
+// A copy of an instanced prop: the rows of its placement (prop frame to world). Every other mesh
+// reads the identity, which the renderer sets as these attributes' constant values.
+layout(location = 4) in vec4 a_instance_x;
+layout(location = 5) in vec4 a_instance_y;
+layout(location = 6) in vec4 a_instance_z;
 uniform mat4 u_model;
 uniform mat4 u_view_proj;
 uniform vec2 u_uv_scale;
@@ -49,8 +55,13 @@ out vec3 v_shadow_coord;
 out vec3 v_light;
 #endif
 void main() {
-    vec4 world = u_model * vec4(a_position, 1.0);
-    float diffuse = max(dot(normalize(mat3(u_model) * a_normal), -u_sun_dir), 0.0);
+    vec4 p = vec4(a_position, 1.0);
+    vec3 placed = vec3(dot(a_instance_x, p), dot(a_instance_y, p), dot(a_instance_z, p));
+    // Placements turn and scale evenly, so they carry normals as they are (normalised below).
+    vec3 normal = vec3(dot(a_instance_x.xyz, a_normal), dot(a_instance_y.xyz, a_normal),
+                       dot(a_instance_z.xyz, a_normal));
+    vec4 world = u_model * vec4(placed, 1.0);
+    float diffuse = max(dot(normalize(mat3(u_model) * normal), -u_sun_dir), 0.0);
     float fog = clamp((distance(world.xyz, u_camera) - u_fog_range.x) /
                       max(u_fog_range.y - u_fog_range.x, 0.001), 0.0, 1.0);
     vec3 surface = u_color.rgb * a_color.rgb * (1.0 - fog);
@@ -99,9 +110,16 @@ void main() {
 
 constexpr const char* kDepthVertex = R"(
 layout(location = 0) in vec3 a_position;
+layout(location = 4) in vec4 a_instance_x;
+layout(location = 5) in vec4 a_instance_y;
+layout(location = 6) in vec4 a_instance_z;
 uniform mat4 u_model;
 uniform mat4 u_light_view_proj;
-void main() { gl_Position = u_light_view_proj * u_model * vec4(a_position, 1.0); }
+void main() {
+    vec4 p = vec4(a_position, 1.0);
+    vec3 placed = vec3(dot(a_instance_x, p), dot(a_instance_y, p), dot(a_instance_z, p));
+    gl_Position = u_light_view_proj * u_model * vec4(placed, 1.0);
+}
 )";
 
 constexpr const char* kDepthFragment = R"(

@@ -598,10 +598,18 @@ void Renderer::forget_scene_geometry() {
     roads_.clear();
     road_layers_.clear();
     for (auto& [sc, batches] : scenery_) {
-        for (SceneryGpu& b : batches)
+        for (SceneryGpu& b : batches) {
             release(b.mesh);
+            release(b.far);
+        }
     }
     scenery_.clear();
+    for (auto& [sc, buffers] : scenery_buffers_) {
+        for (GpuMesh& m : buffers.shapes)
+            release(m);
+        if (buffers.placements) glDeleteBuffers(1, &buffers.placements);
+    }
+    scenery_buffers_.clear();
     textures_.clear();
 }
 
@@ -780,12 +788,7 @@ std::vector<Renderer::DrawItem> Renderer::gather(const Scene& scene, const glm::
                 ++roads;
             }
         } else if (auto* sc = dynamic_cast<const Scenery*>(component.get())) {
-            for (const SceneryGpu& batch : scenery_geometry(*sc)) {
-                DrawItem item{&batch.mesh, glm::mat4(1.0f), batch.material, glm::vec2(1.0f),
-                              sc->casts_shadow};
-                item.view_m = sc->view_m;
-                items.push_back(item);
-            }
+            gather_scenery(*sc, eye_pos, fov_deg, target_rows, items);
         }
     }
     for (DrawItem& item : items) {
@@ -814,6 +817,8 @@ std::vector<Renderer::DrawItem> Renderer::gather(const Scene& scene, const glm::
 const std::vector<Renderer::SceneryGpu>& Renderer::scenery_geometry(const Scenery& scenery) {
     auto it = scenery_.find(&scenery);
     if (it != scenery_.end()) return it->second;
+    if (scenery.instanced)
+        return scenery_.emplace(&scenery, upload_instanced(scenery)).first->second;
     std::vector<SceneryGpu> batches;
     for (SceneryBatch& b : scenery_batches(scenery)) {
         if (b.mesh.indices.empty()) continue;
@@ -927,6 +932,7 @@ void Renderer::draw(const Scene& scene, glm::ivec2 drawable, const glm::vec3& cl
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 2.0f);
         glUseProgram(depth_);
+        reset_placement();
         const GLint model_loc = glGetUniformLocation(depth_, "u_model");
         glUniformMatrix4fv(glGetUniformLocation(depth_, "u_light_view_proj"), 1, GL_FALSE,
                            glm::value_ptr(shadow.view_proj));
@@ -934,7 +940,12 @@ void Renderer::draw(const Scene& scene, glm::ivec2 drawable, const glm::vec3& cl
             if (!item.casts_shadow || !overlap(item.world, shadow.reach_box)) continue;
             glUniformMatrix4fv(model_loc, 1, GL_FALSE, glm::value_ptr(item.model));
             glBindVertexArray(item.mesh->vao);
-            glDrawElements(GL_TRIANGLES, item.mesh->count, GL_UNSIGNED_INT, nullptr);
+            if (item.mesh->instances > 0) {
+                glDrawElementsInstanced(GL_TRIANGLES, item.mesh->count, GL_UNSIGNED_INT, nullptr,
+                                        item.mesh->instances);
+            } else {
+                glDrawElements(GL_TRIANGLES, item.mesh->count, GL_UNSIGNED_INT, nullptr);
+            }
         }
         glDisable(GL_POLYGON_OFFSET_FILL);
     }
@@ -1047,6 +1058,7 @@ void Renderer::draw_items(const std::vector<DrawItem>& items, const Frustum& fru
     // A mesh without vertex colours reads the constant white; after drawing one with them, the
     // constant is set again before the next such mesh.
     bool constant_white = false;
+    reset_placement();
     for (const DrawItem& item : items) {
         if (item.shadow_only) continue;
         if (only_receivers && !overlap(item.world, *only_receivers)) continue;
@@ -1093,6 +1105,12 @@ void Renderer::draw_items(const std::vector<DrawItem>& items, const Frustum& fru
         }
         const glm::ivec4 cells =
             only_receivers ? cells_within(*item.mesh, item.model, *only_receivers) : glm::ivec4(-1);
+        if (cells.x < 0 && item.mesh->instances > 0) {
+            stats_.triangles += static_cast<long>(item.mesh->count / 3) * item.mesh->instances;
+            glDrawElementsInstanced(GL_TRIANGLES, item.mesh->count, GL_UNSIGNED_INT, nullptr,
+                                    item.mesh->instances);
+            continue;
+        }
         if (cells.x < 0) {
             stats_.triangles += item.mesh->count / 3;
             glDrawElements(GL_TRIANGLES, item.mesh->count, GL_UNSIGNED_INT, nullptr);

@@ -194,6 +194,7 @@ class Renderer {
         GLuint ibo = 0;
         GLuint color_vbo = 0;  // vertex colours, for meshes that have them
         GLsizei count = 0;
+        GLsizei instances = 0;  // copies drawn instanced (their placements in the VAO), 0: one
         Bounds bounds;
         // For a terrain chunk: its cells, a row of them after another (two triangles each, from
         // -x to +x, rows from -z to +z), so a part of it can be drawn alone.
@@ -242,10 +243,19 @@ class Renderer {
         float distance = 0.0f;                // from the eye to the nearest point of that box
         float view_m = 1e30f;                 // not drawn further away than this
     };
-    // A scenery's batch on the GPU: one material's parts in one patch of ground.
+    // A scenery's batch on the GPU: one material's parts in one patch of ground, merged; or,
+    // instanced, that patch's copies of the prop's parts of that material, near and far
+    // versions (VAOs of the scenery's shared buffers, which these do not own).
     struct SceneryGpu {
         GpuMesh mesh;
         const Material* material;
+        GpuMesh far{};
+    };
+    // What an instanced scenery's batches draw from: each material's near and far meshes, and
+    // the placements of every copy, patch after patch.
+    struct SceneryBuffers {
+        std::vector<GpuMesh> shapes;
+        GLuint placements = 0;
     };
 
     GpuMesh upload(const MeshData& data);
@@ -258,6 +268,13 @@ class Renderer {
     const LevelPattern& level_pattern(glm::ivec2 cells, int step, const ChunkSides& finer);
     const GpuMesh& road_geometry(const Road& road);
     const std::vector<SceneryGpu>& scenery_geometry(const Scenery& scenery);
+    // An instanced scenery's batches, uploaded (renderer_scenery.cpp).
+    std::vector<SceneryGpu> upload_instanced(const Scenery& scenery);
+    // The items of a scenery's batches: an instanced one's far version where its patch is far.
+    void gather_scenery(const Scenery& scenery, const glm::vec3& eye_pos, float fov_deg,
+                        int target_rows, std::vector<DrawItem>& items);
+    // Sets the constant placement that meshes drawn one at a time read (the identity).
+    static void reset_placement();
     // The items of the shown meshes, terrain chunks, roads and scenery batches in reach of the
     // eye, their world boxes and distances worked out; meshes outside their distance band for a
     // view of `fov_deg` over `target_rows` are left out.
@@ -329,6 +346,7 @@ class Renderer {
     std::unordered_map<const Terrain*, TerrainGeometry> terrains_;
     std::unordered_map<const Road*, GpuMesh> roads_;
     std::unordered_map<const Scenery*, std::vector<SceneryGpu>> scenery_;
+    std::unordered_map<const Scenery*, SceneryBuffers> scenery_buffers_;
     std::unordered_map<const Road*, int> road_layers_;
     std::map<std::array<int, 7>, LevelPattern> level_patterns_;
     const Scene* geometry_scene_ = nullptr;
