@@ -1,6 +1,7 @@
 #include "content/mesh_builder.hpp"
 
 #include "content/mesh_builder_vehicle.hpp"
+#include "content/texture_world.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -294,6 +295,55 @@ MeshData make_roof(glm::vec3 size) {
     return mesh;
 }
 
+MeshData make_traffic_cone(float base_m, float height_m, int segments) {
+    require(base_m > 0 && height_m > 0, "make_traffic_cone: sizes must be positive");
+    require(segments >= 3, "make_traffic_cone: needs at least 3 segments");
+    // Proportions of a road cone: a base a twentieth of the height thick, the body's foot a
+    // little inside the base's square and its flat top a sixth of that across.
+    const float base_h = 0.05f * height_m;
+    const float foot_r = 0.4f * base_m;
+    const float top_r = 0.07f * base_m;
+    const float base_v = 0.5f * (kConeFootV + 1.0f);
+    MeshData mesh = make_box({base_m, base_h, base_m});
+    for (Vertex& v : mesh.vertices) {
+        v.position.y += 0.5f * base_h;
+        v.uv = {v.uv.x, base_v};
+    }
+    const float rise = height_m - base_h;
+    const float slant = std::hypot(rise, foot_r - top_r);
+    // The side's normals lean up towards the sky, halfway from the true slope: a cone a few
+    // pixels tall reads by its colour, and its side away from the sun would be lost in shade.
+    const glm::vec2 n_side = glm::normalize(glm::vec2{rise / slant, (foot_r - top_r) / slant} +
+                                            glm::vec2{0.0f, 1.0f});  // out, up
+    const std::uint32_t side = next_index(mesh);
+    for (int j = 0; j <= segments; ++j) {
+        const float t = j == segments ? 0.0f : kTwoPi * static_cast<float>(j) / segments;
+        const float c = std::cos(t), s = std::sin(t);
+        const float u = static_cast<float>(j) / segments;
+        const glm::vec3 normal{n_side.x * c, n_side.y, -n_side.x * s};
+        mesh.vertices.push_back({{top_r * c, height_m, -top_r * s}, normal, {u, 0.0f}});
+        mesh.vertices.push_back({{foot_r * c, base_h, -foot_r * s}, normal, {u, kConeFootV}});
+    }
+    for (int j = 0; j < segments; ++j) {
+        const std::uint32_t a = side + 2 * static_cast<std::uint32_t>(j);
+        add_triangle(mesh, a, a + 1, a + 3);
+        add_triangle(mesh, a, a + 3, a + 2);
+    }
+    // The flat top, in the body's colour.
+    const std::uint32_t top = next_index(mesh);
+    mesh.vertices.push_back({{0.0f, height_m, 0.0f}, {0, 1, 0}, {0.5f, 0.0f}});
+    for (int j = 0; j <= segments; ++j) {
+        const float t = j == segments ? 0.0f : kTwoPi * static_cast<float>(j) / segments;
+        mesh.vertices.push_back(
+            {{top_r * std::cos(t), height_m, -top_r * std::sin(t)}, {0, 1, 0}, {0.5f, 0.0f}});
+    }
+    for (int j = 0; j < segments; ++j) {
+        const auto k = static_cast<std::uint32_t>(j);
+        add_triangle(mesh, top, top + 1 + k, top + 2 + k);
+    }
+    return mesh;
+}
+
 MeshData make_named_shape(const std::string& shape, glm::vec3 size, int segments) {
     const int n = segments >= 3 ? std::min(segments, 256) : 24;
     const auto positive = [](float v) { return std::max(v, 0.001f); };
@@ -304,6 +354,7 @@ MeshData make_named_shape(const std::string& shape, glm::vec3 size, int segments
     if (shape == "sphere") return make_sphere(positive(size.x) * 0.5f, n);
     if (shape == "cone") return make_cone(positive(size.x) * 0.5f, positive(size.y), n);
     if (shape == "roof") return make_roof(glm::max(size, glm::vec3(0.001f)));
+    if (shape == "traffic_cone") return make_traffic_cone(positive(size.x), positive(size.y), n);
     const glm::vec3 solid = glm::max(size, glm::vec3(0.001f));
     if (shape == "bevel_box") return make_bevel_box(solid, bevel_for(solid));
     if (shape == "wedge") return make_wedge(solid);

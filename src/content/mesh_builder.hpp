@@ -62,11 +62,17 @@ MeshData make_cone(float radius, float height, int segments);
 // the eaves), each gable end its triangle of it.
 MeshData make_roof(glm::vec3 size);
 
+// A traffic cone standing on the origin: a square rubber base `base_m` a side and a tapering
+// body up to `height_m`. Its UVs fit make_traffic_cone_texture: u around the body, v from the
+// tip (0) to the body's foot (kConeFootV of texture_world.hpp), the base all in the texture's
+// rubber rows below that. segments >= 3.
+MeshData make_traffic_cone(float base_m, float height_m, int segments);
+
 // The shape a MeshRenderer or a scenery part names ("box", "cylinder", "wheel", "plane",
-// "sphere", "cone", "roof", and the vehicles' shapes of mesh_builder_vehicle.hpp: "bevel_box",
-// "wedge", "grille", "frame", "ribbed_box", "ladder", "ring", "tank", "arch", "truck_wheel",
-// "dual_wheel"), at its size (engine/mesh.hpp says what size means for each); `segments` below
-// 3 take 24. Empty for a name that is no shape.
+// "sphere", "cone", "roof", "traffic_cone", and the vehicles' shapes of mesh_builder_vehicle.hpp:
+// "bevel_box", "wedge", "grille", "frame", "ribbed_box", "ladder", "ring", "tank", "arch",
+// "truck_wheel", "dual_wheel"), at its size (engine/mesh.hpp says what size means for each);
+// `segments` below 3 take 24. Empty for a name that is no shape.
 MeshData make_named_shape(const std::string& shape, glm::vec3 size, int segments);
 
 // A flat, upward-facing grid in the XZ plane centred on the origin, subdivisions cells per side,

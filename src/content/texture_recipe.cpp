@@ -124,6 +124,21 @@ RecipeImage make_recipe_image(const nlohmann::json& recipe) {
                     true,
                     {}};
         }
+        if (kind == "traffic_cone") {
+            return {make_traffic_cone_texture(size_field(recipe, "size", 128)), true, {}};
+        }
+        if (kind == "ramp_deck") {
+            return {make_ramp_deck_texture(size_field(recipe, "size", 256)), true, {}};
+        }
+        if (kind == "kerb") return {make_kerb_texture(size_field(recipe, "size", 128)), true, {}};
+        if (kind == "guard_rail") {
+            return {make_guard_rail_texture(size_field(recipe, "size", 128)), true, {}};
+        }
+        if (kind == "clouds") {
+            auto it = recipe.find("cover");
+            const float cover = it != recipe.end() && it->is_number() ? it->get<float>() : 0.45f;
+            return {make_cloud_texture(cover, size_field(recipe, "size", 256)), true, {}};
+        }
         if (kind == "wheel") {
             return {make_wheel_texture(color_field(recipe, "rim", {0.8f, 0.81f, 0.84f}),
                                        size_field(recipe, "size", 256)),

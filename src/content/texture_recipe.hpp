@@ -24,6 +24,11 @@ namespace hr {
 //   {"kind": "concrete", "color": [r, g, b], "size": 256}   paving slabs with joints
 //   {"kind": "hazard", "color": [r, g, b], "accent": [r, g, b], "stripes": 2, "size": 128}
 //                                        diagonal warning stripes
+//   {"kind": "traffic_cone", "size": 128}  an orange cone with white collars, for "traffic_cone"
+//   {"kind": "ramp_deck", "size": 256}   ramp concrete with grip strips and a chevron, u across
+//   {"kind": "kerb", "size": 128}        red and white kerb blocks along u
+//   {"kind": "guard_rail", "size": 128}  a galvanised W-beam, v across the beam
+//   {"kind": "clouds", "cover": 0.45, "size": 256}   a tiling cloud layer on transparency
 //   {"kind": "padlock", "color": [r, g, b], "accent": [r, g, b], "size": 128}
 //                                        a closed padlock (body, shackle) on transparency
 //   {"kind": "wheel", "rim": [r, g, b], "size": 256}   a wheel's tread and side, for the

@@ -197,4 +197,142 @@ Image make_hazard_texture(glm::vec3 colour, glm::vec3 accent, int stripes, int s
     return image;
 }
 
+Image make_traffic_cone_texture(int size) {
+    Image image = blank_image(size, size);
+    const std::vector<float> grime = make_noise(size, size, 6, 3, 0xc0e1U);
+    const glm::vec3 orange{1.0f, 0.4f, 0.04f};
+    const glm::vec3 reflective{0.97f, 0.97f, 0.95f};
+    const glm::vec3 rubber{0.1f, 0.1f, 0.11f};
+    const float px = 1.0f / static_cast<float>(size);
+    for (int y = 0; y < size; ++y) {
+        const float v = (static_cast<float>(y) + 0.5f) * px;
+        for (int x = 0; x < size; ++x) {
+            glm::vec3 c = orange;
+            for (const VBand& band : kConeBands) {
+                // The sheeting's fine prism grid shows as a faint check.
+                const float prism = ((x / 2 + y / 2) % 2) ? 1.0f : 0.96f;
+                c = glm::mix(c, reflective * prism, inside(v, band.top, band.bottom, px));
+            }
+            // A little road dirt, more towards the foot.
+            c *= 1.0f - (0.04f + 0.1f * v) * at(grime, size, x, y);
+            if (v >= kConeFootV) c = rubber * (0.9f + 0.2f * texel_unit(x, y, 61));
+            image.set_rgb(x, y, c);
+        }
+    }
+    return image;
+}
+
+Image make_ramp_deck_texture(int size) {
+    Image image = blank_image(size, size);
+    const std::vector<float> stains = make_noise(size, size, 4, 4, 0xdec4U);
+    const glm::vec3 concrete{0.6f, 0.6f, 0.58f};
+    const glm::vec3 yellow{0.98f, 0.78f, 0.1f};
+    constexpr int kStrips = 8;  // grip strips a tile
+    const float px = 1.0f / static_cast<float>(size);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const float u = (static_cast<float>(x) + 0.5f) * px;
+            const float v = (static_cast<float>(y) + 0.5f) * px;
+            glm::vec3 c = concrete * (0.86f + 0.22f * at(stains, size, x, y));
+            c *= 0.93f + 0.14f * texel_unit(x, y, 71);
+            // Grip strips: a dark groove with a lit upper lip, across the whole deck.
+            const float sv = v * kStrips - std::floor(v * kStrips);
+            const float aa = px * kStrips;
+            c *= 1.0f - 0.42f * inside(sv, 0.0f, 0.12f, aa) + 0.1f * inside(sv, 0.12f, 0.2f, aa);
+            // The chevron: a V whose point is up the slope, across the middle half of the deck.
+            const float du = std::abs(u - 0.5f);
+            const float arm = v - (0.3f + 0.8f * du);
+            const float chevron = du < 0.25f ? inside(arm, 0.0f, 0.12f, px) : 0.0f;
+            c = glm::mix(c, yellow * (0.92f + 0.1f * texel_unit(x, y, 72)), chevron);
+            // Edge lines, in from each side.
+            const float edge = inside(u, 0.03f, 0.06f, px) + inside(u, 0.94f, 0.97f, px);
+            c = glm::mix(c, glm::vec3(0.93f), std::clamp(edge, 0.0f, 1.0f));
+            image.set_rgb(x, y, c);
+        }
+    }
+    return image;
+}
+
+Image make_kerb_texture(int size) {
+    Image image = blank_image(size, size);
+    const std::vector<float> wear = make_noise(size, size, 8, 3, 0x4e4bU);
+    const glm::vec3 red{0.8f, 0.08f, 0.07f};
+    const glm::vec3 white{0.94f, 0.94f, 0.92f};
+    const float px = 1.0f / static_cast<float>(size);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const float u = (static_cast<float>(x) + 0.5f) * px;
+            const float v = (static_cast<float>(y) + 0.5f) * px;
+            const float bu = 2.0f * u - std::floor(2.0f * u);  // where in its block, 0..1
+            glm::vec3 c = u < 0.5f ? red : white;
+            c *= 0.9f + 0.12f * at(wear, size, x, y);
+            const float joint =
+                1.0f - glm::smoothstep(0.0f, 3.0f * px, std::min(bu, 1.0f - bu) * 0.5f);
+            c *= 1.0f - 0.6f * joint;
+            const float arris = 1.0f - glm::smoothstep(0.0f, 0.08f, std::min(v, 1.0f - v));
+            c = glm::mix(c, glm::min(c * 1.25f, glm::vec3(1.0f)), arris);
+            image.set_rgb(x, y, c);
+        }
+    }
+    return image;
+}
+
+Image make_guard_rail_texture(int size) {
+    Image image = blank_image(size, size);
+    const std::vector<float> zinc = make_noise(size, size, 8, 4, 0x21ecU);
+    const glm::vec3 steel{0.72f, 0.74f, 0.76f};
+    const float px = 1.0f / static_cast<float>(size);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const float u = (static_cast<float>(x) + 0.5f) * px;
+            const float v = (static_cast<float>(y) + 0.5f) * px;
+            // The W profile: lit ridges at a quarter and three quarters of the way down, the
+            // valley between them and the folded edges in shade.
+            const float profile = std::cos(v * 4.0f * 3.14159265f);
+            glm::vec3 c = steel * (0.78f - 0.22f * profile);
+            c *= 0.92f + 0.14f * at(zinc, size, x, y);
+            // A bolt head in the valley every half tile, with its shadow below it.
+            const float bu = 2.0f * u - std::floor(2.0f * u);
+            const float r = std::hypot((bu - 0.5f) * 0.5f, v - 0.5f);
+            c = glm::mix(c, steel * 1.1f, 1.0f - glm::smoothstep(0.02f, 0.03f, r));
+            c *= 1.0f - 0.3f * (1.0f - glm::smoothstep(0.03f, 0.045f, r)) *
+                            glm::smoothstep(0.5f, 0.53f, v);
+            image.set_rgb(x, y, c);
+        }
+    }
+    return image;
+}
+
+Image make_cloud_texture(float cover, int size) {
+    cover = std::clamp(cover, 0.0f, 1.0f);
+    Image image = blank_image(size, size);
+    const std::vector<float> density = make_noise(size, size, 4, 5, 0xc10dU);
+    // The level above which the clouded fraction of the tile is `cover`.
+    std::vector<float> sorted = density;
+    const auto rank =
+        static_cast<std::size_t>(std::clamp((1.0f - cover) * static_cast<float>(sorted.size()),
+                                            0.0f, static_cast<float>(sorted.size() - 1)));
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(rank),
+                     sorted.end());
+    const float level = cover <= 0.0f ? 2.0f : sorted[rank];
+    const float soft = 0.06f;  // of density over which an edge fades in
+    // Light comes from above the layer's +v side: a texel whose neighbour that way is thinner
+    // is lit, one under a thicker neighbour is in its shade.
+    const int shift = std::max(size / 64, 1);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const float d = at(density, size, x, y);
+            const float towards_sun = at(density, size, x, (y + size - shift) % size);
+            const float alpha = glm::smoothstep(level - soft, level + soft, d);
+            const float thickness = std::clamp((d - level) / 0.15f, 0.0f, 1.0f);
+            float shade = 1.0f - 0.3f * thickness;
+            shade += 2.5f * (d - towards_sun);
+            const glm::vec3 c = glm::mix(glm::vec3(0.62f, 0.66f, 0.74f), glm::vec3(1.0f),
+                                         std::clamp(shade, 0.0f, 1.0f));
+            image.set(x, y, c, alpha);
+        }
+    }
+    return image;
+}
+
 }  // namespace hr

@@ -33,4 +33,35 @@ Image make_concrete_texture(glm::vec3 colour, int size);
 // Warning stripes at 45 degrees: `stripes` pairs of `colour` and `accent` bands across the tile.
 Image make_hazard_texture(glm::vec3 colour, glm::vec3 accent, int stripes, int size);
 
+// A traffic cone's skin for the "traffic_cone" shape: u around the cone, v from its tip (0) down
+// its side to its foot (kConeFootV), then the square rubber base (kConeFootV..1). Fluorescent
+// orange with two white retro-reflective collars (kConeBands), which keep a cone readable as a
+// cone when it is a few pixels tall.
+struct VBand {
+    float top = 0.0f;     ///< v where the band starts
+    float bottom = 0.0f;  ///< v where it ends
+};
+inline constexpr VBand kConeBands[] = {{0.22f, 0.36f}, {0.5f, 0.62f}};
+inline constexpr float kConeFootV = 0.84f;
+Image make_traffic_cone_texture(int size);
+
+// The deck of a test ramp: steel-trowelled concrete, u across the deck (the whole width, 0..1)
+// and v along it, with transverse grip strips, a yellow chevron pointing up the slope (towards
+// v = 0) in the middle of each tile and white edge lines near u = 0 and u = 1. Tiles along v.
+Image make_ramp_deck_texture(int size);
+
+// A kerb of alternating red and white blocks along u, two blocks a tile, with dark joints; the
+// blocks' arrises are lighter near v = 0 and v = 1. Tiles both ways.
+Image make_kerb_texture(int size);
+
+// Galvanised steel of a guard rail's W-beam, v across the beam (top 0, bottom 1): two raised
+// ridges that catch the light and a shadowed valley between them, a bolt every half tile along u
+// and a faint zinc mottle. Tiles both ways.
+Image make_guard_rail_texture(int size);
+
+// A cloud layer for the sky: soft white heaps with grey undersides on transparency (alpha is
+// the cloud's cover, 0 in clear sky), a fraction `cover` (0..1) of the tile clouded. Tiles
+// seamlessly both ways, so the sky can slide it as the wind drifts it.
+Image make_cloud_texture(float cover, int size);
+
 }  // namespace hr

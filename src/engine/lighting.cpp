@@ -18,6 +18,10 @@ void Sky::reflect(Reflect<Sky>& r) {
     r.field("fog_color", &Sky::fog_color, kColorRange);
     r.field("fog_start_m", &Sky::fog_start_m, {0, 1000000, "m"});
     r.field("fog_end_m", &Sky::fog_end_m, {0, 1000000, "m"});
+    r.field("cloud_cover", &Sky::cloud_cover, {0, 1});
+    r.field("cloud_height_m", &Sky::cloud_height_m, {100, 20000, "m"});
+    r.field("cloud_tile_m", &Sky::cloud_tile_m, {100, 100000, "m"});
+    r.field("cloud_drift_mps", &Sky::cloud_drift_mps, {0, 100, "m/s"});
 }
 
 namespace {

@@ -30,6 +30,14 @@ class Sky : public Component {
     glm::vec3 fog_color{0.72f, 0.80f, 0.88f};
     float fog_start_m = 150.0f;
     float fog_end_m = 900.0f;
+    // A layer of clouds: the fraction of the sky they cover (0: none), the height of the layer
+    // and the width of one tile of its pattern there, and how fast the wind drifts it (along +x,
+    // a little towards +z). The pattern is a texture made once, so a cloudy sky costs a pixel
+    // one more texture read.
+    float cloud_cover = 0.0f;
+    float cloud_height_m = 1500.0f;
+    float cloud_tile_m = 3000.0f;
+    float cloud_drift_mps = 8.0f;
 
     static void reflect(Reflect<Sky>& r);
 };

@@ -43,9 +43,9 @@ std::shared_ptr<const ModelMesh> make_model_mesh(std::vector<ModelMesh::Part> pa
 
 const std::vector<std::string>& mesh_shape_names() {
     static const std::vector<std::string> shapes = {
-        "box",    "cylinder",  "wheel", "plane",  "sphere",      "cone",
-        "roof",   "bevel_box", "wedge", "grille", "frame",       "ribbed_box",
-        "ladder", "ring",      "tank",  "arch",   "truck_wheel", "dual_wheel"};
+        "box",       "cylinder", "wheel",       "plane",      "sphere",      "cone",   "roof",
+        "bevel_box", "wedge",    "grille",      "frame",      "ribbed_box",  "ladder", "ring",
+        "tank",      "arch",     "truck_wheel", "dual_wheel", "traffic_cone"};
     return shapes;
 }
 
@@ -60,6 +60,8 @@ void MeshRenderer::reflect(Reflect<MeshRenderer>& r) {
     r.field("material", &MeshRenderer::material).optional();
     r.field("segments", &MeshRenderer::segments, {0, 256});
     r.field("casts_shadow", &MeshRenderer::casts_shadow);
+    r.field("repeat_u", &MeshRenderer::repeat_u, {0.01, 1000});
+    r.field("repeat_v", &MeshRenderer::repeat_v, {0.01, 1000});
 }
 
 void MeshRenderer::start() {

@@ -42,6 +42,8 @@ std::shared_ptr<const ModelMesh> make_model_mesh(std::vector<ModelMesh::Part> pa
 //   "sphere"    size.x = diameter
 //   "cone"      size.x = base diameter, size.y = height
 //   "roof"      a gable roof: size.x wide, size.y from eaves to ridge, size.z along the ridge
+//   "traffic_cone"  a cone on a square base standing on the object's origin: size.x = the
+//               base's side, size.y = height, for the "traffic_cone" texture
 // and the vehicles' shapes (content/mesh_builder_vehicle.hpp):
 //   "bevel_box"  a box with chamfered edges, size = full extents
 //   "wedge"      a ramp rising from the front (+Z) to the back, size = full extents
@@ -63,6 +65,9 @@ class MeshRenderer : public Component {
     Material* material = nullptr;
     int segments = 0;
     bool casts_shadow = true;
+    // How often the material's texture repeats across each face, along its u and its v.
+    float repeat_u = 1.0f;
+    float repeat_v = 1.0f;
 
     // Set by code (a vehicle's model), not by scene files: drawn instead of `shape`.
     std::shared_ptr<const ModelMesh> model;

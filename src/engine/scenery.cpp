@@ -29,6 +29,7 @@ void Scenery::reflect(Reflect<Scenery>& r) {
     r.field("view_m", &Scenery::view_m, {1, 20000, "m"});
     r.field("scale_jitter", &Scenery::scale_jitter, {0, 0.5});
     r.field("casts_shadow", &Scenery::casts_shadow);
+    r.field("instanced", &Scenery::instanced);
 }
 
 namespace {

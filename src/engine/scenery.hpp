@@ -69,6 +69,10 @@ class Scenery : public Component {
     float view_m = 800.0f;   ///< drawn within this distance of the camera, m
     float scale_jitter = 0;  ///< copies are scaled by 1 +- up to this, repeatably by their index
     bool casts_shadow = false;
+    // Drawn instanced (the prop's mesh once, a matrix a copy, and a version with fewer sides far
+    // away) rather than as every copy's vertices merged: a forest takes a fraction of the
+    // memory and its far trees a fraction of the vertex work. Both look the same near by.
+    bool instanced = true;
 
     static void reflect(Reflect<Scenery>& r);
     void loaded() override;  // reads and checks the parts

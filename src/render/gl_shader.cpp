@@ -10,7 +10,8 @@ namespace {
 
 // Attribute locations are fixed in the sources (layout qualifiers), so no program needs
 // glBindAttribLocation and the mesh layouts are shared: 0 position, 1 normal, 2 uv, 3 colour
-// (a vehicle model's parts; other meshes read the constant white the renderer sets).
+// (a vehicle model's parts; other meshes read the constant white the renderer sets), 4 to 6 an
+// instanced copy's placement (other meshes read the identity).
 
 // The lit programs: Lambert sun, ambient and distance fog, all worked out per vertex (terrain
 // cells are 2 m, a box's faces are flat) and handed on as one factor and one term per colour
@@ -24,6 +25,11 @@ layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
 layout(location = 3) in vec4 a_color;
+// A copy of an instanced prop: the rows of its placement (prop frame to world). Every other mesh
+// reads the identity, which the renderer sets as these attributes' constant values.
+layout(location = 4) in vec4 a_instance_x;
+layout(location = 5) in vec4 a_instance_y;
+layout(location = 6) in vec4 a_instance_z;
 uniform mat4 u_model;
 uniform mat4 u_view_proj;
 uniform vec2 u_uv_scale;
@@ -49,8 +55,13 @@ out vec3 v_shadow_coord;
 out vec3 v_light;
 #endif
 void main() {
-    vec4 world = u_model * vec4(a_position, 1.0);
-    float diffuse = max(dot(normalize(mat3(u_model) * a_normal), -u_sun_dir), 0.0);
+    vec4 p = vec4(a_position, 1.0);
+    vec3 placed = vec3(dot(a_instance_x, p), dot(a_instance_y, p), dot(a_instance_z, p));
+    // Placements turn and scale evenly, so they carry normals as they are (normalised below).
+    vec3 normal = vec3(dot(a_instance_x.xyz, a_normal), dot(a_instance_y.xyz, a_normal),
+                       dot(a_instance_z.xyz, a_normal));
+    vec4 world = u_model * vec4(placed, 1.0);
+    float diffuse = max(dot(normalize(mat3(u_model) * normal), -u_sun_dir), 0.0);
     float fog = clamp((distance(world.xyz, u_camera) - u_fog_range.x) /
                       max(u_fog_range.y - u_fog_range.x, 0.001), 0.0, 1.0);
     vec3 surface = u_color.rgb * a_color.rgb * (1.0 - fog);
@@ -99,9 +110,16 @@ void main() {
 
 constexpr const char* kDepthVertex = R"(
 layout(location = 0) in vec3 a_position;
+layout(location = 4) in vec4 a_instance_x;
+layout(location = 5) in vec4 a_instance_y;
+layout(location = 6) in vec4 a_instance_z;
 uniform mat4 u_model;
 uniform mat4 u_light_view_proj;
-void main() { gl_Position = u_light_view_proj * u_model * vec4(a_position, 1.0); }
+void main() {
+    vec4 p = vec4(a_position, 1.0);
+    vec3 placed = vec3(dot(a_instance_x, p), dot(a_instance_y, p), dot(a_instance_z, p));
+    gl_Position = u_light_view_proj * u_model * vec4(placed, 1.0);
+}
 )";
 
 constexpr const char* kDepthFragment = R"(
@@ -131,10 +149,26 @@ uniform vec3 u_zenith;
 uniform vec3 u_horizon;
 uniform vec3 u_sun_dir;
 uniform vec3 u_sun_color;
+#ifdef CLOUDS
+uniform sampler2D u_clouds;
+uniform vec2 u_cloud_offset;
+uniform float u_cloud_scale;
+uniform vec3 u_cloud_light;
+#endif
 layout(location = 0) out vec4 o_color;
 void main() {
     vec3 d = normalize(v_ray);
     vec3 color = mix(u_horizon, u_zenith, sqrt(clamp(d.y, 0.0, 1.0)));
+    float cloud_cover = 0.0;
+#ifdef CLOUDS
+    // The layer as a plane above the eye: the ray meets it at d.xz / d.y of its height. Towards
+    // the horizon the pattern shrinks into the haze, so it fades out there (and the ray's huge
+    // reach never shows as a smear).
+    float up = max(d.y, 0.0);
+    vec4 cloud = texture(u_clouds, d.xz * (u_cloud_scale / max(up, 0.02)) + u_cloud_offset);
+    cloud_cover = cloud.a * smoothstep(0.03, 0.16, up);
+    color = mix(color, cloud.rgb * u_cloud_light, cloud_cover);
+#endif
 #ifndef NO_SUN
     // The sun's glow (sun^12) and disc (sun^512) by repeated squaring: pow() is a log and an
     // exp per pixel, which a software rasterizer pays dearly for over the whole sky.
@@ -146,7 +180,7 @@ void main() {
     s512 *= s512;
     s512 *= s512;
     s512 *= s512;
-    color += u_sun_color * (s512 * 1.5 + s8 * s4 * 0.12);
+    color += u_sun_color * (s512 * 1.5 + s8 * s4 * 0.12) * (1.0 - 0.85 * cloud_cover);
 #endif
     o_color = vec4(color, 1.0);
 }
@@ -229,6 +263,9 @@ const std::vector<ShaderSource>& game_shaders() {
         // For views where the sun's glow is nowhere in sight: a software rasterizer would
         // work it out to nothing at every pixel of the sky.
         {"sky_sunless", kSkyVertex, kSkyFragment, "#define NO_SUN\n"},
+        // The same two for a sky with a cloud layer.
+        {"sky_clouds", kSkyVertex, kSkyFragment, "#define CLOUDS\n"},
+        {"sky_clouds_sunless", kSkyVertex, kSkyFragment, "#define CLOUDS\n#define NO_SUN\n"},
         {"ui", kUiVertex, kUiFragment},
         {"occluder", kOccluderVertex, kOccluderFragment},
     };

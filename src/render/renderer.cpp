@@ -377,7 +377,8 @@ Renderer::~Renderer() {
     for (auto& [key, pattern] : level_patterns_)
         glDeleteBuffers(1, &pattern.ibo);
     forget_textures();
-    const GLuint programs[] = {lit_, lit_shadowed_, depth_, sky_, sky_sunless_, occluder_};
+    const GLuint programs[] = {lit_,        lit_shadowed_,       depth_,   sky_, sky_sunless_,
+                               sky_clouds_, sky_clouds_sunless_, occluder_};
     for (GLuint p : programs) {
         if (p) glDeleteProgram(p);
     }
@@ -600,10 +601,18 @@ void Renderer::forget_scene_geometry() {
     roads_.clear();
     road_layers_.clear();
     for (auto& [sc, batches] : scenery_) {
-        for (SceneryGpu& b : batches)
+        for (SceneryGpu& b : batches) {
             release(b.mesh);
+            release(b.far);
+        }
     }
     scenery_.clear();
+    for (auto& [sc, buffers] : scenery_buffers_) {
+        for (GpuMesh& m : buffers.shapes)
+            release(m);
+        if (buffers.placements) glDeleteBuffers(1, &buffers.placements);
+    }
+    scenery_buffers_.clear();
     textures_.clear();
 }
 
@@ -761,8 +770,8 @@ std::vector<Renderer::DrawItem> Renderer::gather(const Scene& scene, const glm::
             const GpuMesh* m =
                 mr->model ? model_mesh(*mr->model) : shape_mesh(mr->shape, mr->size, mr->segments);
             if (m) {
-                items.push_back(
-                    {m, world_matrix(o), mr->material, glm::vec2(1.0f), mr->casts_shadow});
+                items.push_back({m, world_matrix(o), mr->material,
+                                 glm::vec2(mr->repeat_u, mr->repeat_v), mr->casts_shadow});
                 items.back().shadow_only = mr->shadow_only;
             }
         } else if (auto* t = dynamic_cast<const Terrain*>(component.get())) {
@@ -782,12 +791,7 @@ std::vector<Renderer::DrawItem> Renderer::gather(const Scene& scene, const glm::
                 ++roads;
             }
         } else if (auto* sc = dynamic_cast<const Scenery*>(component.get())) {
-            for (const SceneryGpu& batch : scenery_geometry(*sc)) {
-                DrawItem item{&batch.mesh, glm::mat4(1.0f), batch.material, glm::vec2(1.0f),
-                              sc->casts_shadow};
-                item.view_m = sc->view_m;
-                items.push_back(item);
-            }
+            gather_scenery(*sc, eye_pos, fov_deg, target_rows, items);
         }
     }
     for (DrawItem& item : items) {
@@ -816,6 +820,8 @@ std::vector<Renderer::DrawItem> Renderer::gather(const Scene& scene, const glm::
 const std::vector<Renderer::SceneryGpu>& Renderer::scenery_geometry(const Scenery& scenery) {
     auto it = scenery_.find(&scenery);
     if (it != scenery_.end()) return it->second;
+    if (scenery.instanced)
+        return scenery_.emplace(&scenery, upload_instanced(scenery)).first->second;
     std::vector<SceneryGpu> batches;
     for (SceneryBatch& b : scenery_batches(scenery)) {
         if (b.mesh.indices.empty()) continue;
@@ -949,7 +955,7 @@ void Renderer::draw(const Scene& scene, glm::ivec2 drawable, const glm::vec3& cl
     draw_items({ground, items.end()}, frustum, lit_uniforms_, nullptr);
 
     timer_.begin(PassTimer::kSky);
-    draw_sky(proj, view, sun_dir, sun_color, s);
+    draw_sky(scene, proj, view, sun_dir, sun_color, ambient, s);
 
     if (offscreen) {
         timer_.begin(PassTimer::kBlit);
@@ -1043,6 +1049,7 @@ void Renderer::draw_shadow_map(const std::vector<DrawItem>& items, const ShadowV
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
     glUseProgram(depth_);
+    reset_placement();
     const GLint model_loc = glGetUniformLocation(depth_, "u_model");
     glUniformMatrix4fv(glGetUniformLocation(depth_, "u_light_view_proj"), 1, GL_FALSE,
                        glm::value_ptr(view.view_proj));
@@ -1050,14 +1057,20 @@ void Renderer::draw_shadow_map(const std::vector<DrawItem>& items, const ShadowV
         if (!item.casts_shadow || !overlap(item.world, view.reach_box)) continue;
         glUniformMatrix4fv(model_loc, 1, GL_FALSE, glm::value_ptr(item.model));
         glBindVertexArray(item.mesh->vao);
-        glDrawElements(GL_TRIANGLES, item.mesh->count, GL_UNSIGNED_INT, nullptr);
+        if (item.mesh->instances > 0) {
+            glDrawElementsInstanced(GL_TRIANGLES, item.mesh->count, GL_UNSIGNED_INT, nullptr,
+                                    item.mesh->instances);
+        } else {
+            glDrawElements(GL_TRIANGLES, item.mesh->count, GL_UNSIGNED_INT, nullptr);
+        }
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     timer_.end();
 }
 
-void Renderer::draw_sky(const glm::mat4& proj, const glm::mat4& view, const glm::vec3& sun_dir,
-                        const glm::vec3& sun_color, const Sky& s) {
+void Renderer::draw_sky(const Scene& scene, const glm::mat4& proj, const glm::mat4& view,
+                        const glm::vec3& sun_dir, const glm::vec3& sun_color,
+                        const glm::vec3& ambient, const Sky& s) {
     // The sky last, at the far plane where nothing was drawn: its pixels are shaded once, not
     // under every hill (a software rasterizer pays for each).
     glDisable(GL_CULL_FACE);
@@ -1065,9 +1078,8 @@ void Renderer::draw_sky(const glm::mat4& proj, const glm::mat4& view, const glm:
     glDepthMask(GL_FALSE);
     const glm::mat4 sky_inverse = glm::inverse(proj * glm::mat4(glm::mat3(view)));
     const std::vector<glm::vec2> sky_area = sky_polygon(sky_inverse);
-    const GLuint sky_program =
-        sun_glow_in_view(sky_inverse, sun_dir, sun_color) ? sky_ : sky_sunless_;
-    glUseProgram(sky_program);
+    const GLuint sky_program = use_sky_program(
+        scene, s, sun_glow_in_view(sky_inverse, sun_dir, sun_color), sun_color, ambient);
     glUniformMatrix4fv(glGetUniformLocation(sky_program, "u_inverse_view_proj"), 1, GL_FALSE,
                        glm::value_ptr(sky_inverse));
     if (!sky_area.empty()) {
@@ -1111,6 +1123,7 @@ void Renderer::draw_items(std::span<const DrawItem> items, const Frustum& frustu
     // A mesh without vertex colours reads the constant white; after drawing one with them, the
     // constant is set again before the next such mesh.
     bool constant_white = false;
+    reset_placement();
     for (const DrawItem& item : items) {
         if (item.shadow_only) continue;
         if (only_receivers && !overlap(item.world, *only_receivers)) continue;
@@ -1157,6 +1170,12 @@ void Renderer::draw_items(std::span<const DrawItem> items, const Frustum& frustu
         }
         const glm::ivec4 cells =
             only_receivers ? cells_within(*item.mesh, item.model, *only_receivers) : glm::ivec4(-1);
+        if (cells.x < 0 && item.mesh->instances > 0) {
+            stats_.triangles += static_cast<long>(item.mesh->count / 3) * item.mesh->instances;
+            glDrawElementsInstanced(GL_TRIANGLES, item.mesh->count, GL_UNSIGNED_INT, nullptr,
+                                    item.mesh->instances);
+            continue;
+        }
         if (cells.x < 0) {
             stats_.triangles += item.mesh->count / 3;
             glDrawElements(GL_TRIANGLES, item.mesh->count, GL_UNSIGNED_INT, nullptr);

@@ -18,6 +18,7 @@
 #include "content/mesh_builder.hpp"
 #include "content/texture_gen.hpp"
 #include "engine/device.hpp"
+#include "engine/resources.hpp"
 #include "render/pass_timer.hpp"
 
 namespace hr {
@@ -202,6 +203,7 @@ class Renderer {
         GLuint ibo = 0;
         GLuint color_vbo = 0;  // vertex colours, for meshes that have them
         GLsizei count = 0;
+        GLsizei instances = 0;  // copies drawn instanced (their placements in the VAO), 0: one
         Bounds bounds;
         // For a terrain chunk: its cells, a row of them after another (two triangles each, from
         // -x to +x, rows from -z to +z), so a part of it can be drawn alone.
@@ -250,10 +252,19 @@ class Renderer {
         float distance = 0.0f;                // from the eye to the nearest point of that box
         float view_m = 1e30f;                 // not drawn further away than this
     };
-    // A scenery's batch on the GPU: one material's parts in one patch of ground.
+    // A scenery's batch on the GPU: one material's parts in one patch of ground, merged; or,
+    // instanced, that patch's copies of the prop's parts of that material, near and far
+    // versions (VAOs of the scenery's shared buffers, which these do not own).
     struct SceneryGpu {
         GpuMesh mesh;
         const Material* material;
+        GpuMesh far{};
+    };
+    // What an instanced scenery's batches draw from: each material's near and far meshes, and
+    // the placements of every copy, patch after patch.
+    struct SceneryBuffers {
+        std::vector<GpuMesh> shapes;
+        GLuint placements = 0;
     };
 
     GpuMesh upload(const MeshData& data);
@@ -266,12 +277,23 @@ class Renderer {
     const LevelPattern& level_pattern(glm::ivec2 cells, int step, const ChunkSides& finer);
     const GpuMesh& road_geometry(const Road& road);
     const std::vector<SceneryGpu>& scenery_geometry(const Scenery& scenery);
+    // An instanced scenery's batches, uploaded (renderer_scenery.cpp).
+    std::vector<SceneryGpu> upload_instanced(const Scenery& scenery);
+    // The items of a scenery's batches: an instanced one's far version where its patch is far.
+    void gather_scenery(const Scenery& scenery, const glm::vec3& eye_pos, float fov_deg,
+                        int target_rows, std::vector<DrawItem>& items);
+    // Sets the constant placement that meshes drawn one at a time read (the identity).
+    static void reset_placement();
     // The items of the shown meshes, terrain chunks, roads and scenery batches in reach of the
     // eye, their world boxes and distances worked out; meshes outside their distance band for a
     // view of `fov_deg` over `target_rows` are left out.
     std::vector<DrawItem> gather(const Scene& scene, const glm::vec3& eye_pos, float fov_deg,
                                  int target_rows);
     void forget_scene_geometry();
+    // Makes the sky's program current for this frame (with the cloud layer's texture and
+    // uniforms when the sky has clouds and their pixels are made) and returns it.
+    GLuint use_sky_program(const Scene& scene, const Sky& sky, bool sun_in_view,
+                           const glm::vec3& sun_color, const glm::vec3& ambient);
     static glm::ivec4 cells_within(const GpuMesh& mesh, const glm::mat4& model, const Bounds& box);
     void forget_textures();
     void upload_made(const std::string& key, MadeTexture made);
@@ -292,8 +314,9 @@ class Renderer {
     void draw_shadow_map(const std::vector<DrawItem>& items, const ShadowView& view);
     // Puts the triangles at the nearest depth, drawing no colour.
     void occlude(std::span<const glm::vec2> triangles, glm::ivec2 window);
-    void draw_sky(const glm::mat4& proj, const glm::mat4& view, const glm::vec3& sun_dir,
-                  const glm::vec3& sun_color, const Sky& sky);
+    void draw_sky(const Scene& scene, const glm::mat4& proj, const glm::mat4& view,
+                  const glm::vec3& sun_dir, const glm::vec3& sun_color, const glm::vec3& ambient,
+                  const Sky& sky);
     // Sets the uniforms the two lit programs share.
     static void set_lit_uniforms(const std::map<std::string, GLint>& uniforms,
                                  const glm::mat4& view_proj, const glm::vec3& eye_pos,
@@ -310,6 +333,10 @@ class Renderer {
     GLuint depth_ = 0;
     GLuint sky_ = 0;
     GLuint sky_sunless_ = 0;
+    GLuint sky_clouds_ = 0;  // built on the first cloudy sky
+    GLuint sky_clouds_sunless_ = 0;
+    bool cloud_programs_failed_ = false;
+    std::map<int, Texture> cloud_textures_;  // by cover in percent
     GLuint empty_vao_ = 0;
     GLuint occluder_ = 0;
     GLuint occluder_vao_ = 0;
@@ -346,6 +373,7 @@ class Renderer {
     std::unordered_map<const Terrain*, TerrainGeometry> terrains_;
     std::unordered_map<const Road*, GpuMesh> roads_;
     std::unordered_map<const Scenery*, std::vector<SceneryGpu>> scenery_;
+    std::unordered_map<const Scenery*, SceneryBuffers> scenery_buffers_;
     std::unordered_map<const Road*, int> road_layers_;
     std::map<std::array<int, 7>, LevelPattern> level_patterns_;
     const Scene* geometry_scene_ = nullptr;

@@ -1,4 +1,5 @@
 #include "content/mesh_builder.hpp"
+#include "content/texture_world.hpp"
 #include "render/mesh_checks.hpp"
 #include "render/renderer.hpp"
 
@@ -169,6 +170,37 @@ TEST(MeshSolids, RoofIsAClosedPrismWithItsRidgeAlongZ) {
     EXPECT_EQ(make_named_shape("roof", {8, 3, 12}, 0).vertices.size(),
               make_roof({8, 3, 12}).vertices.size());
     EXPECT_TRUE(make_named_shape("blob", {1, 1, 1}, 0).vertices.empty());
+}
+
+TEST(MeshSolids, TrafficConeStandsOnItsSquareBaseWithItsSkinWhereTheTextureHasIt) {
+    const float base = 0.6f, height = 1.0f;
+    const MeshData m = make_named_shape("traffic_cone", {base, height, base}, 16);
+    expect_well_formed(m);
+    expect_winding_matches_normals(m);
+    expect_uvs_in_unit_square(m);
+    const Bounds b = bounds(m);
+    expect_vec_near(b.min, {-base / 2, 0.0f, -base / 2}, 1e-5f);
+    expect_vec_near(b.max, {base / 2, height, base / 2}, 1e-5f);
+    // The square base is the texture's rubber rows; everything above it is the body's skin,
+    // v growing from the tip down to the body's foot.
+    const float base_top = 0.05f * height;
+    int body = 0, rubber = 0;
+    for (const Vertex& v : m.vertices) {
+        if (v.position.y <= base_top + 1e-5f && std::abs(v.position.x) > 0.4f * base + 1e-4f) {
+            EXPECT_GT(v.uv.y, kConeFootV) << "the base's corners are rubber";
+            ++rubber;
+        } else if (v.position.y > base_top + 1e-5f) {
+            EXPECT_LE(v.uv.y, 1e-6f) << "the top of the body is the first row";
+            ++body;
+        } else if (v.uv.y <= kConeFootV + 1e-6f) {
+            EXPECT_FLOAT_EQ(v.uv.y, kConeFootV) << "the body's foot";
+            ++body;
+        }
+        EXPECT_GT(v.normal.y, -1e-6f - (v.position.y < 1e-6f ? 1.0f : 0.0f))
+            << "only the base's underside faces down";
+    }
+    EXPECT_GT(body, 16);
+    EXPECT_GT(rubber, 4);
 }
 
 TEST(MeshSolids, WheelIsAClosedTyreWithARecessedRim) {

@@ -127,5 +127,32 @@ TEST(WindowedSmoke, YardShowsSkyGroundAndTheLitBox) {
     EXPECT_LT(shadow[2] * 10, road[2] * 6) << "the crate's shadow";
 }
 
+TEST(WindowedSmoke, InstancedSceneryLooksAsMergedScenery) {
+    // The same grove of pines (near copies, and two past the distance where the far version is
+    // drawn) drawn instanced and merged.
+    std::string why;
+    const Picture instanced = run_game("Grove", 5, why);
+    if (instanced.rgb.empty() && no_display(why))
+        GTEST_SKIP() << "no display to render on: " << why;
+    ASSERT_FALSE(instanced.rgb.empty()) << why;
+    const Picture merged = run_game("GroveMerged", 5, why);
+    ASSERT_FALSE(merged.rgb.empty()) << why;
+    ASSERT_EQ(instanced.rgb.size(), merged.rgb.size());
+    // The pines stand where the sky would be: needles above the horizon in the middle.
+    int needles = 0;
+    for (int y = 180; y < 300; ++y) {
+        const auto c = instanced.at(565, y);
+        needles += c[1] > c[2] + 20 && c[1] > c[0];
+    }
+    EXPECT_GT(needles, 60) << "the pines are drawn";
+    std::size_t differ = 0;
+    for (int y = 0; y < merged.height; ++y) {
+        for (int x = 0; x < merged.width; ++x) {
+            if (!near(instanced.at(x, y), merged.at(x, y), 8)) ++differ;
+        }
+    }
+    EXPECT_LT(differ, instanced.rgb.size() / 3 / 1000) << "pixels that differ";
+}
+
 }  // namespace
 }  // namespace hr
