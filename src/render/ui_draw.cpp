@@ -56,14 +56,24 @@ struct Face {
 
 // A raised tile as mobile games draw their buttons: a darker edge below, the face (sunk onto its
 // edge while held), a gloss over its upper half. `s` is window pixels per layout pixel.
+// A shape's shadow: the same rounded rectangle lower down, drawn only below `hidden_above`, where
+// the shape on top no longer covers it (under a button or a panel, a software rasterizer would
+// blend it for nothing).
+void drop_shadow(ImDrawList& list, glm::vec2 lo, glm::vec2 hi, float hidden_above, ImU32 color,
+                 float radius) {
+    list.PushClipRect(iv(glm::vec2(lo.x, std::max(lo.y, hidden_above))), iv(hi), true);
+    list.AddRectFilled(iv(lo), iv(hi), color, radius);
+    list.PopClipRect();
+}
+
 Face draw_raised(ImDrawList& list, glm::vec2 lo, glm::vec2 hi, glm::vec4 base, bool held, float s) {
     const float depth = 10.0f * s;
     const float radius = std::min(hi.y - lo.y, hi.x - lo.x) * 0.3f;
     const glm::vec2 sink = held ? glm::vec2(0, depth * 0.7f) : glm::vec2(0.0f);
-    list.AddRectFilled(iv(lo + glm::vec2(0, depth)), iv(hi + glm::vec2(0, depth)),
-                       rgba(shade(base, 0.62f)), radius);
     const glm::vec2 a = lo + sink;
     const glm::vec2 b = hi + sink;
+    drop_shadow(list, lo + glm::vec2(0, depth), hi + glm::vec2(0, depth), b.y - radius,
+                rgba(shade(base, 0.62f)), radius);
     list.AddRectFilled(iv(a), iv(b), rgba(held ? shade(base, 0.9f) : base), radius);
     list.AddRectFilled(iv(a + glm::vec2(radius * 0.35f, 3 * s)),
                        iv(glm::vec2(b.x - radius * 0.35f, (a.y + b.y) * 0.5f)),
@@ -236,8 +246,8 @@ void UiDrawer::draw_widget(const SceneObject& obj, ImDrawList& list, const UiVie
             if (w.color.a <= 0.0f) break;
             const float radius = top_level_stretch ? 0.0f : 28.0f * s;
             if (!top_level_stretch) {
-                list.AddRectFilled(iv(lo + glm::vec2(0, 8 * s)), iv(hi + glm::vec2(0, 8 * s)),
-                                   rgba({0, 0, 0, 0.25f * w.color.a}), radius);
+                drop_shadow(list, lo + glm::vec2(0, 8 * s), hi + glm::vec2(0, 8 * s), hi.y - radius,
+                            rgba({0, 0, 0, 0.25f * w.color.a}), radius);
             }
             list.AddRectFilled(iv(lo), iv(hi), rgba(w.color), radius);
             if (!top_level_stretch) {
