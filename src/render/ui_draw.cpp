@@ -166,9 +166,11 @@ void UiDrawer::draw_scene(const Scene& scene, ImDrawList& list, const UiView& vi
 void UiDrawer::draw_widget(const SceneObject& obj, ImDrawList& list, const UiView& view,
                            const UiInteraction& interaction) {
     const Widget& w = *obj.widget();
-    const UiRect r = layout_rect(obj);
-    glm::vec2 lo = view.to_window(r.min);
-    glm::vec2 hi = view.to_window(r.min + r.size);
+    // The engine's rectangle, which its hit test uses too (a top-level stretched panel also
+    // covers the bars beside the layout).
+    const UiRect r = drawn_rect(obj);
+    const glm::vec2 lo = view.to_window(r.min);
+    const glm::vec2 hi = view.to_window(r.min + r.size);
     const float s = view.scale;
     const bool top_level_stretch =
         w.anchor == Anchor::Stretch && (!obj.parent() || !obj.parent()->widget());
@@ -219,11 +221,6 @@ void UiDrawer::draw_widget(const SceneObject& obj, ImDrawList& list, const UiVie
                 // A tile like a button's that takes no press (a locked level).
                 draw_raised(list, lo, hi, w.color, false, s);
                 break;
-            }
-            if (top_level_stretch) {
-                // A full-screen panel also fills the bars beside the letterboxed layout.
-                lo = glm::vec2(0.0f);
-                hi = view.window;
             }
             if (!w.image.empty() && draw_image(lo, hi, w.color)) break;
             if (w.color.a <= 0.0f) break;
