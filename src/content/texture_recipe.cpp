@@ -177,6 +177,14 @@ RecipeImage make_recipe_image(const nlohmann::json& recipe) {
                     false,
                     {}};
         }
+        if (kind == "coin") return {make_coin_texture(size_field(recipe, "size", 128)), false, {}};
+        if (kind == "glyph") {
+            return {make_glyph_texture(text_field(recipe, "shape", ""),
+                                       color_field(recipe, "color", {1.0f, 1.0f, 1.0f}),
+                                       size_field(recipe, "size", 128)),
+                    false,
+                    {}};
+        }
         if (kind == "title") {
             return {make_sign_texture(text_field(recipe, "text", "HAUL ROAD"),
                                       color_field(recipe, "background", {0.93f, 0.45f, 0.08f}),

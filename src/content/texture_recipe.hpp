@@ -26,6 +26,9 @@ namespace hr {
 //                                        diagonal warning stripes
 //   {"kind": "padlock", "color": [r, g, b], "accent": [r, g, b], "size": 128}
 //                                        a closed padlock (body, shackle) on transparency
+//   {"kind": "coin", "size": 128}        a gold coin on transparency
+//   {"kind": "glyph", "shape": "play", "color": [1, 1, 1], "size": 128}   a button's icon on
+//                                        transparency (the shapes: make_glyph_texture)
 //   {"kind": "wheel", "rim": [r, g, b], "size": 256}   a wheel's tread and side, for the
 //                                        "truck_wheel" and "dual_wheel" shapes
 //   {"kind": "gauge", "max": 120, "step": 10, "label": "km/h", "size": 256}   an instrument dial

@@ -252,13 +252,25 @@ void UiDrawer::draw_widget(const SceneObject& obj, ImDrawList& list, const UiVie
             if (!w.image.empty()) {
                 const float side = (b.y - a.y) * 0.7f;
                 glm::vec2 c = (a + b) * 0.5f;
-                if (!w.text.empty()) c.x = a.x + radius * 0.4f + side * 0.5f + 8 * s;
-                draw_image(c - glm::vec2(side * 0.5f), c + glm::vec2(side * 0.5f), {1, 1, 1, 1});
-                if (!w.text.empty()) {
-                    draw_text(bold_, w.font_size, glm::vec2(c.x + side * 0.5f, a.y), b,
-                              {1, 1, 1, base.a}, true);
+                if (w.text.empty()) {
+                    draw_image(c - glm::vec2(side * 0.5f), c + glm::vec2(side * 0.5f),
+                               {1, 1, 1, 1});
                     break;
                 }
+                // Icon and caption centred together, the caption shrunk to the room left.
+                const float gap = 12.0f * s;
+                const float pad = radius * 0.4f + 8.0f * s;
+                const float px = std::max(w.font_size * s, 4.0f);
+                const float text_w =
+                    bold_->CalcTextSizeA(px, FLT_MAX, 0.0f, w.text.c_str()).x / 0.92f;
+                const float room = std::max(b.x - a.x - 2.0f * pad - side - gap, 1.0f);
+                const float group = side + gap + std::min(text_w, room);
+                const float left = c.x - group * 0.5f;
+                c.x = left + side * 0.5f;
+                draw_image(c - glm::vec2(side * 0.5f), c + glm::vec2(side * 0.5f), {1, 1, 1, 1});
+                draw_text(bold_, w.font_size, glm::vec2(left + side + gap, a.y),
+                          glm::vec2(left + group, b.y), {1, 1, 1, base.a}, true);
+                break;
             }
             draw_text(bold_, w.font_size, a, b, {1, 1, 1, base.a}, true);
             break;
