@@ -2,8 +2,14 @@
 // autopilot switched on and off, the level's part of `state`, and what is refused.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include "engine/resources.hpp"
+
+#include "engine/scene.hpp"
+#include "engine/scene_object.hpp"
 #include "frontend/game_run.hpp"
 #include "state/progress.hpp"
+#include "vehicle/truck.hpp"
 
 namespace hr::test {
 namespace {
@@ -56,6 +62,37 @@ TEST(LevelConsole, WhatCannotBeDoneIsRefusedWithAReason) {
     ASSERT_EQ(menu.errors.size(), 2u);
     EXPECT_NE(menu.errors[0].find("no level"), std::string::npos) << menu.errors[0];
     EXPECT_EQ(menu.state()["level"], nullptr);
+}
+
+// The HUD's lights button and the keyboard's L (the console's `key L`) switch the truck's head,
+// tail and marker lamps on and off, as its model shows them.
+TEST(LevelConsole, TheLightsButtonAndTheLKeySwitchTheTrucksLamps) {
+    GameRun r = driving(1, 0);
+    const Scene& scene = *r.game->engine().active_scene();
+    const auto head_glow = [&scene] {
+        const Material* m = scene.find_material("truck.Truck.head_lamps");
+        if (!m) throw std::runtime_error("the truck's model has no head lamps");
+        return m->emission.r;
+    };
+    ASSERT_EQ(r.state()["fields"]["Truck"]["lights_on"], false);
+    EXPECT_EQ(head_glow(), 0.0f) << "dark before any press";
+    const struct {
+        const char* command;
+        bool on;
+    } steps[] = {{"press toggle_lights", true},
+                 {"key L", false},
+                 {"key L", true},
+                 {"press toggle_lights", false}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.command);
+        const nlohmann::json s = r.run(std::string(step.command) + "\nframes 1\nstate\n");
+        EXPECT_EQ(s["fields"]["Truck"]["lights_on"], step.on);
+        if (step.on)
+            EXPECT_GT(head_glow(), 0.5f);
+        else
+            EXPECT_EQ(head_glow(), 0.0f);
+    }
+    EXPECT_TRUE(r.errors.empty()) << r.errors.front();
 }
 
 }  // namespace
