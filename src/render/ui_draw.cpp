@@ -198,6 +198,19 @@ void UiDrawer::draw_widget(const SceneObject& obj, ImDrawList& list, const UiVie
     auto draw_image = [&](glm::vec2 a, glm::vec2 b, glm::vec4 tint) {
         const Texture* tex = obj.scene().find_texture(w.image);
         if (!tex) return false;
+        // "cover": the picture keeps its shape and fills the rectangle, its middle shown and
+        // what overhangs cut off (a wide picture behind a screen of any aspect).
+        glm::vec2 uv0{0.0f};
+        glm::vec2 uv1{1.0f};
+        const float tex_w = tex->recipe.value("width", 0.0f);
+        const float tex_h = tex->recipe.value("height", 0.0f);
+        if (w.style == "cover" && tex_w > 0.0f && tex_h > 0.0f && b.x > a.x && b.y > a.y) {
+            const float shown = ((b.x - a.x) / (b.y - a.y)) / (tex_w / tex_h);
+            const glm::vec2 part =
+                shown < 1.0f ? glm::vec2(shown, 1.0f) : glm::vec2(1.0f, 1.0f / shown);
+            uv0 = (glm::vec2(1.0f) - part) * 0.5f;
+            uv1 = uv0 + part;
+        }
         const auto id =
             reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(renderer_->texture(tex)));
         const glm::vec2 c = (a + b) * 0.5f;
@@ -210,8 +223,8 @@ void UiDrawer::draw_widget(const SceneObject& obj, ImDrawList& list, const UiVie
             return iv(c + glm::vec2(p.x * cs - p.y * sn, p.x * sn + p.y * cs));
         };
         list.AddImageQuad(id, turn({-h.x, -h.y}), turn({h.x, -h.y}), turn({h.x, h.y}),
-                          turn({-h.x, h.y}), ImVec2(0, 0), ImVec2(1, 0), ImVec2(1, 1), ImVec2(0, 1),
-                          rgba(tint));
+                          turn({-h.x, h.y}), iv(uv0), ImVec2(uv1.x, uv0.y), iv(uv1),
+                          ImVec2(uv0.x, uv1.y), rgba(tint));
         return true;
     };
 

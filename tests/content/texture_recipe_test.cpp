@@ -223,5 +223,28 @@ TEST(TextureRecipe, EachGlyphIsItsOwnWhiteShapeOnTransparency) {
     EXPECT_NE(unknown.error.find("teapot"), std::string::npos) << unknown.error;
 }
 
+// The main menu's picture: a dusk sky darkening upwards over a road, the rig on it with its red
+// cab at the front (right), its headlamps lighting the road ahead and a red tail lamp behind.
+TEST(TextureRecipe, BackdropIsARigOnARoadAtDusk) {
+    const RecipeImage made = make_recipe_image(
+        nlohmann::json::parse(R"({"kind": "backdrop", "width": 700, "height": 300})"));
+    ASSERT_TRUE(made.error.empty()) << made.error;
+    const Image& img = made.image;
+    expect_opaque_rgba(img, 700, 300);
+    // Picture units: x from the middle in heights, y down in heights (as the picture is drawn).
+    const auto at = [&img](float x, float y) {
+        return hr::pixel(img, static_cast<int>((x + 350.0f / 300.0f) * 300.0f),
+                         static_cast<int>(y * 300.0f));
+    };
+    EXPECT_LT(luminance(at(0.0f, 0.05f)), 0.5f * luminance(at(0.0f, 0.62f)))
+        << "the sky is dark high up and glows at the horizon";
+    const glm::vec3 cab = at(0.84f, 0.74f);  // the cab's side under its windows
+    EXPECT_GT(cab.r, cab.g + 0.2f) << "a red cab";
+    const glm::vec3 lamp = at(0.12f, 0.725f);  // the trailer's tail lamp
+    EXPECT_GT(lamp.r, lamp.g + 0.3f) << "a red tail lamp";
+    EXPECT_GT(luminance(at(0.98f, 0.745f)), luminance(at(-0.3f, 0.745f)) + 0.05f)
+        << "the road ahead of the rig lit by its headlamps";
+}
+
 }  // namespace
 }  // namespace hr
