@@ -223,9 +223,14 @@ bool QaConsole::execute(const std::string& line) {
         game_->engine().tap(at);
     } else if (cmd == "key") {
         if (!want(1)) return true;
+        if (args[0] == "L") {
+            // The headlights key, read by the truck in the next frame as the keyboard's L is.
+            game_->input().lights_key = true;
+            return true;
+        }
         const std::optional<UiKey> k = ui_key_named(args[0]);
         if (!k) {
-            error("'key' takes Right, Left, Up, Down, Enter or Escape");
+            error("'key' takes Right, Left, Up, Down, Enter, Escape or L");
             return true;
         }
         if (!game_->engine().key(*k)) error("keys drive here: nothing on the screen to move to");

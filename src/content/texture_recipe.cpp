@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "content/texture_backdrop.hpp"
 #include "content/texture_icons.hpp"
 #include "content/texture_vehicle.hpp"
 #include "content/texture_world.hpp"
@@ -189,6 +190,20 @@ RecipeImage make_recipe_image(const nlohmann::json& recipe) {
             return {make_padlock_texture(color_field(recipe, "color", {0.96f, 0.7f, 0.16f}),
                                          color_field(recipe, "accent", {0.72f, 0.75f, 0.8f}),
                                          size_field(recipe, "size", 128)),
+                    false,
+                    {}};
+        }
+        if (kind == "backdrop") {
+            return {make_menu_backdrop(size_field(recipe, "width", 1280),
+                                       size_field(recipe, "height", 550)),
+                    false,
+                    {}};
+        }
+        if (kind == "coin") return {make_coin_texture(size_field(recipe, "size", 128)), false, {}};
+        if (kind == "glyph") {
+            return {make_glyph_texture(text_field(recipe, "shape", ""),
+                                       color_field(recipe, "color", {1.0f, 1.0f, 1.0f}),
+                                       size_field(recipe, "size", 128)),
                     false,
                     {}};
         }

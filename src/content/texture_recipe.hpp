@@ -31,6 +31,11 @@ namespace hr {
 //   {"kind": "clouds", "cover": 0.45, "size": 256}   a tiling cloud layer on transparency
 //   {"kind": "padlock", "color": [r, g, b], "accent": [r, g, b], "size": 128}
 //                                        a closed padlock (body, shackle) on transparency
+//   {"kind": "coin", "size": 128}        a gold coin on transparency
+//   {"kind": "backdrop", "width": 1280, "height": 550}   the main menu's picture: a rig on a
+//                                        road at dusk
+//   {"kind": "glyph", "shape": "play", "color": [1, 1, 1], "size": 128}   a button's icon on
+//                                        transparency (the shapes: make_glyph_texture)
 //   {"kind": "wheel", "rim": [r, g, b], "size": 256}   a wheel's tread and side, for the
 //                                        "truck_wheel" and "dual_wheel" shapes
 //   {"kind": "gauge", "max": 120, "step": 10, "label": "km/h", "size": 256}   an instrument dial

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/ui.hpp"
+
 namespace hr {
 
 class Log;
@@ -45,6 +47,12 @@ class Device {
     const std::vector<std::string>& opened_urls() const { return opened_; }
     void set_url_opener(UrlOpener opener) { opener_ = std::move(opener); }
 
+    // The screen in the UI's 1920x1080 reference pixels (screen_in_layout of the window): what
+    // widgets keeping to the screen's edges are laid out against. The layout box itself until
+    // a window says otherwise (headless runs).
+    const UiRect& ui_screen() const { return ui_screen_; }
+    void set_ui_screen(const UiRect& screen) { ui_screen_ = screen; }
+
     void quit() { quit_requested_ = true; }
     bool quit_requested() const { return quit_requested_; }
 
@@ -59,6 +67,7 @@ class Device {
     std::vector<std::string> opened_;
     UrlOpener opener_;
     bool quit_requested_ = false;
+    UiRect ui_screen_ = kReferenceRect;
 };
 
 // Whether `url` is an absolute http or https address with a host and no control characters.

@@ -64,6 +64,7 @@ class Input {
     std::optional<glm::vec3> tilt;  ///< gravity in the device's landscape frame, m/s^2, if known
     bool camera_key = false;        ///< the change-view key went down this frame
     bool hitch_key = false;         ///< the proving ground's hitch key went down this frame
+    bool lights_key = false;        ///< the headlights key went down this frame
 
     // Sets `drive()` from the sources. The engine calls it once a frame, after the touch controls
     // have read their fingers and before the updates.
@@ -76,6 +77,7 @@ class Input {
         view_drag = glm::vec2(0.0f);
         camera_key = false;
         hitch_key = false;
+        lights_key = false;
     }
 
   private:

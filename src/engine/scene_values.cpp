@@ -128,6 +128,24 @@ Anchor anchor_of(const std::string& s, const Where& w) {
     w.fail("field 'ui.anchor': unknown anchor '" + s + "'");
 }
 
+ScreenEdge edge_of(const std::string& s, const Where& w) {
+    static const std::pair<const char*, ScreenEdge> table[] = {
+        {"center", ScreenEdge::Centre},
+        {"left", ScreenEdge::Left},
+        {"right", ScreenEdge::Right},
+        {"top", ScreenEdge::Top},
+        {"bottom", ScreenEdge::Bottom},
+        {"top_left", ScreenEdge::TopLeft},
+        {"top_right", ScreenEdge::TopRight},
+        {"bottom_left", ScreenEdge::BottomLeft},
+        {"bottom_right", ScreenEdge::BottomRight},
+    };
+    for (auto& [n, e] : table) {
+        if (s == n) return e;
+    }
+    w.fail("field 'ui.edge': unknown screen edge '" + s + "'");
+}
+
 }  // namespace
 
 WidgetRead read_widget(const std::vector<UiField>& fields, const Where& w) {
@@ -144,6 +162,8 @@ WidgetRead read_widget(const std::vector<UiField>& fields, const Where& w) {
             has_type = true;
         } else if (k == "anchor") {
             widget.anchor = anchor_of(read_string(v, w, name), w);
+        } else if (k == "edge") {
+            widget.edge = edge_of(read_string(v, w, name), w);
         } else if (k == "pos") {
             widget.offset = read_vec2(v, w, name, kLayoutRange);
         } else if (k == "size") {

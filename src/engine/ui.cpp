@@ -1,5 +1,9 @@
 #include "engine/ui.hpp"
 
+#include <algorithm>
+
+#include "engine/device.hpp"
+#include "engine/scene.hpp"
 #include "engine/scene_object.hpp"
 
 namespace hr {
@@ -43,15 +47,80 @@ UiRect layout_rect(const Widget& w, const UiRect& parent) {
     return UiRect{point - w.size * f, w.size};
 }
 
-UiRect layout_rect(const SceneObject& object) {
-    UiRect parent{glm::vec2(0.0f), kReferenceScreen};
-    for (const SceneObject* p = object.parent(); p; p = p->parent()) {
-        if (p->widget()) {
-            parent = layout_rect(*p);
-            break;
-        }
+UiRect screen_in_layout(glm::vec2 window_px) {
+    const glm::vec2 window = glm::max(window_px, glm::vec2(1.0f));
+    const float scale = std::min(window.x / kReferenceScreen.x, window.y / kReferenceScreen.y);
+    const glm::vec2 size = window / scale;
+    return UiRect{(kReferenceScreen - size) * 0.5f, size};
+}
+
+glm::vec2 edge_shift(ScreenEdge edge, const UiRect& screen) {
+    const glm::vec2 low = screen.min;                                    // left and top bars
+    const glm::vec2 high = screen.min + screen.size - kReferenceScreen;  // right and bottom
+    switch (edge) {
+        case ScreenEdge::Centre:
+            return {0.0f, 0.0f};
+        case ScreenEdge::Left:
+            return {low.x, 0.0f};
+        case ScreenEdge::Right:
+            return {high.x, 0.0f};
+        case ScreenEdge::Top:
+            return {0.0f, low.y};
+        case ScreenEdge::Bottom:
+            return {0.0f, high.y};
+        case ScreenEdge::TopLeft:
+            return low;
+        case ScreenEdge::TopRight:
+            return {high.x, low.y};
+        case ScreenEdge::BottomLeft:
+            return {low.x, high.y};
+        case ScreenEdge::BottomRight:
+            return high;
     }
-    return object.widget() ? layout_rect(*object.widget(), parent) : parent;
+    return {0.0f, 0.0f};
+}
+
+namespace {
+
+const SceneObject* widget_parent(const SceneObject& object) {
+    for (const SceneObject* p = object.parent(); p; p = p->parent()) {
+        if (p->widget()) return p;
+    }
+    return nullptr;
+}
+
+// The edge an object moves with: its own, or else the nearest ancestor's that has one.
+ScreenEdge kept_edge(const SceneObject* object) {
+    for (const SceneObject* o = object; o; o = o->parent()) {
+        if (o->widget() && o->widget()->edge != ScreenEdge::Centre) return o->widget()->edge;
+    }
+    return ScreenEdge::Centre;
+}
+
+}  // namespace
+
+UiRect layout_rect(const SceneObject& object, const UiRect& screen) {
+    const SceneObject* parent = widget_parent(object);
+    const UiRect inside = parent ? layout_rect(*parent, screen) : kReferenceRect;
+    if (!object.widget()) return inside;
+    UiRect r = layout_rect(*object.widget(), inside);
+    // The parent's rectangle has already moved with the parent's edge; only a different edge of
+    // its own moves this one further.
+    const ScreenEdge own = kept_edge(&object);
+    const ScreenEdge inherited = kept_edge(parent);
+    if (own != inherited) r.min += edge_shift(own, screen) - edge_shift(inherited, screen);
+    return r;
+}
+
+UiRect layout_rect(const SceneObject& object) {
+    return layout_rect(object, object.scene().ctx().device.ui_screen());
+}
+
+UiRect drawn_rect(const SceneObject& object) {
+    const Widget* w = object.widget();
+    if (w && w->anchor == Anchor::Stretch && !widget_parent(object))
+        return object.scene().ctx().device.ui_screen();
+    return layout_rect(object);
 }
 
 }  // namespace hr

@@ -27,10 +27,27 @@ enum class Anchor {
     Stretch,  // fills the parent, `size` is ignored
 };
 
+// Which of the screen's edges an element keeps to when the window is wider or taller than the
+// 16:9 layout (a 20:9 phone: 240 layout px of screen each side of it). Centre, the default,
+// keeps it in the layout, centred on the screen with the rest; an edge moves it out with the
+// screen's edge, so controls under the thumbs stay at the same distance from the screen's sides.
+enum class ScreenEdge {
+    Centre,
+    Left,
+    Right,
+    Top,
+    Bottom,
+    TopLeft,
+    TopRight,
+    BottomLeft,
+    BottomRight,
+};
+
 // A UI element, laid out in reference pixels of a 1920x1080 screen and scaled by the renderer.
 struct Widget {
     WidgetKind kind = WidgetKind::Panel;
     Anchor anchor = Anchor::Center;
+    ScreenEdge edge = ScreenEdge::Centre;  ///< the screen edges it keeps to (children move with it)
     glm::vec2 offset{0.0f};         ///< reference px from the anchor point, +x right, +y down
     glm::vec2 size{200.0f, 80.0f};  ///< reference px
     glm::vec4 color{1.0f};          ///< fill colour (panels, buttons) or text colour (labels)
@@ -80,11 +97,29 @@ struct UiRect {
 
 inline constexpr glm::vec2 kReferenceScreen{1920.0f, 1080.0f};
 
+// The whole layout box: the screen of a 16:9 window, and of headless runs.
+inline constexpr UiRect kReferenceRect{glm::vec2(0.0f), kReferenceScreen};
+
+// The window in reference pixels when the 1920x1080 layout is scaled uniformly to fit it and
+// centred: the layout box, and the bars beside it (negative on the left or top).
+UiRect screen_in_layout(glm::vec2 window_px);
+
+// How far an element keeping to `edge` moves from its place in the layout on `screen`, reference
+// px: a left edge by the bar on the left, and so on; nothing for Centre.
+glm::vec2 edge_shift(ScreenEdge edge, const UiRect& screen);
+
 // Where an object's widget sits: laid out inside the rectangle of the nearest ancestor that has a
-// widget, or the reference screen. Drawing and touch hit-tests both use it, so what is seen is
-// what is touched.
+// widget, or the reference layout, then moved out with the screen edges it keeps to (its own, or
+// its ancestors'). `screen` is the window in reference pixels (screen_in_layout); the first form
+// reads it from the scene's device, where the windowed frontend keeps it up to date. Drawing and
+// touch hit-tests both use it, so what is seen is what is touched.
 UiRect layout_rect(const SceneObject& object);
-// The same for a widget inside a given parent rectangle.
+UiRect layout_rect(const SceneObject& object, const UiRect& screen);
+// The same for a widget inside a given parent rectangle, before any edge moves it.
 UiRect layout_rect(const Widget& widget, const UiRect& parent);
+// Where an object's widget is drawn and takes touches: its layout rectangle, except that a
+// top-level stretched panel (a screen, a dimming curtain behind a dialog) covers the whole
+// screen, the bars beside the layout included, so nothing beside it can be tapped through it.
+UiRect drawn_rect(const SceneObject& object);
 
 }  // namespace hr

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/camera.hpp"
+#include "engine/device.hpp"
 #include "engine/scene.hpp"
 #include "engine/scene_object.hpp"
 
@@ -42,9 +43,10 @@ bool fills_layout(const UiRect& r) {
     return r.contains({0.0f, 0.0f}) && r.contains(kReferenceScreen - glm::vec2(0.5f));
 }
 
-UiRect clip_to_layout(const UiRect& r) {
-    const glm::vec2 lo = glm::max(r.min, glm::vec2(0.0f));
-    const glm::vec2 hi = glm::min(r.min + r.size, kReferenceScreen);
+// The part of `r` on the screen (the layout box and the bars beside it).
+UiRect clip_to_screen(const UiRect& r, const UiRect& screen) {
+    const glm::vec2 lo = glm::max(r.min, screen.min);
+    const glm::vec2 hi = glm::min(r.min + r.size, screen.min + screen.size);
     return UiRect{lo, glm::max(hi - lo, glm::vec2(0.0f))};
 }
 
@@ -77,12 +79,12 @@ UiStack::UiStack(const Scene* active, const Scene& overlay) {
         active ? shown_widgets(*active) : std::vector<SceneObject*>{};
     for (const auto* drawn : {&on_top, &beneath}) {
         for (auto it = drawn->rbegin(); it != drawn->rend(); ++it) {
-            if (takes_touches(*(*it)->widget())) entries_.push_back({*it, layout_rect(**it)});
+            if (takes_touches(*(*it)->widget())) entries_.push_back({*it, drawn_rect(**it)});
         }
     }
     for (const auto* drawn : {&beneath, &on_top}) {
         for (SceneObject* b : *drawn) {
-            if (has_tap(*b->widget()) && !fills_layout(layout_rect(*b)) && press_point(*b))
+            if (has_tap(*b->widget()) && !fills_layout(drawn_rect(*b)) && press_point(*b))
                 focusable_.push_back(b);
         }
     }
@@ -97,7 +99,7 @@ UiHit UiStack::at(glm::vec2 ref) const {
 
 std::optional<glm::vec2> UiStack::press_point(const SceneObject& button) const {
     if (!button.shown() || !button.widget()) return std::nullopt;
-    const UiRect r = clip_to_layout(layout_rect(button));
+    const UiRect r = clip_to_screen(drawn_rect(button), button.scene().ctx().device.ui_screen());
     if (r.size.x <= 0.0f || r.size.y <= 0.0f) return std::nullopt;
     const glm::vec2 centre = r.center();
     if (at(centre).button == &button) return centre;

@@ -147,6 +147,9 @@ void InputRouter::key(SDL_Scancode code, bool down, Engine& engine) {
         case SDL_SCANCODE_H:
             input_->hitch_key = true;
             return;
+        case SDL_SCANCODE_L:
+            input_->lights_key = true;
+            return;
         default:
             break;
     }

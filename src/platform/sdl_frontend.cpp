@@ -78,9 +78,11 @@ bool SdlFrontend::attach(Game& game) {
 Frontend::Pumped SdlFrontend::pump(Engine& engine, int wait_ms) {
     const glm::ivec2 drawable = window_.drawable_size();
     const glm::ivec2 points = window_.window_size();
+    const UiView view = letterbox(glm::vec2(drawable));
+    // Widgets that keep to the screen's edges are laid out against the window of this frame.
+    game_->device().set_ui_screen(view.screen());
     router_->set_view(
-        letterbox(glm::vec2(drawable)),
-        points.x > 0 ? static_cast<float>(drawable.x) / static_cast<float>(points.x) : 1.0f,
+        view, points.x > 0 ? static_cast<float>(drawable.x) / static_cast<float>(points.x) : 1.0f,
         glm::vec2(points));
     router_->begin_frame(engine);
     Pumped pumped;

@@ -183,9 +183,11 @@ void UiDrawer::draw_scene(const Scene& scene, ImDrawList& list, const UiView& vi
 void UiDrawer::draw_widget(const SceneObject& obj, ImDrawList& list, const UiView& view,
                            const UiInteraction& interaction) {
     const Widget& w = *obj.widget();
-    const UiRect r = layout_rect(obj);
-    glm::vec2 lo = view.to_window(r.min);
-    glm::vec2 hi = view.to_window(r.min + r.size);
+    // The engine's rectangle, which its hit test uses too (a top-level stretched panel also
+    // covers the bars beside the layout).
+    const UiRect r = drawn_rect(obj);
+    const glm::vec2 lo = view.to_window(r.min);
+    const glm::vec2 hi = view.to_window(r.min + r.size);
     const float s = view.scale;
     const bool top_level_stretch =
         w.anchor == Anchor::Stretch && (!obj.parent() || !obj.parent()->widget());
@@ -213,6 +215,19 @@ void UiDrawer::draw_widget(const SceneObject& obj, ImDrawList& list, const UiVie
     auto draw_image = [&](glm::vec2 a, glm::vec2 b, glm::vec4 tint) {
         const Texture* tex = obj.scene().find_texture(w.image);
         if (!tex) return false;
+        // "cover": the picture keeps its shape and fills the rectangle, its middle shown and
+        // what overhangs cut off (a wide picture behind a screen of any aspect).
+        glm::vec2 uv0{0.0f};
+        glm::vec2 uv1{1.0f};
+        const float tex_w = tex->recipe.value("width", 0.0f);
+        const float tex_h = tex->recipe.value("height", 0.0f);
+        if (w.style == "cover" && tex_w > 0.0f && tex_h > 0.0f && b.x > a.x && b.y > a.y) {
+            const float shown = ((b.x - a.x) / (b.y - a.y)) / (tex_w / tex_h);
+            const glm::vec2 part =
+                shown < 1.0f ? glm::vec2(shown, 1.0f) : glm::vec2(1.0f, 1.0f / shown);
+            uv0 = (glm::vec2(1.0f) - part) * 0.5f;
+            uv1 = uv0 + part;
+        }
         const auto id =
             reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(renderer_->texture(tex)));
         const glm::vec2 c = (a + b) * 0.5f;
@@ -225,8 +240,8 @@ void UiDrawer::draw_widget(const SceneObject& obj, ImDrawList& list, const UiVie
             return iv(c + glm::vec2(p.x * cs - p.y * sn, p.x * sn + p.y * cs));
         };
         list.AddImageQuad(id, turn({-h.x, -h.y}), turn({h.x, -h.y}), turn({h.x, h.y}),
-                          turn({-h.x, h.y}), ImVec2(0, 0), ImVec2(1, 0), ImVec2(1, 1), ImVec2(0, 1),
-                          rgba(tint));
+                          turn({-h.x, h.y}), iv(uv0), ImVec2(uv1.x, uv0.y), iv(uv1),
+                          ImVec2(uv0.x, uv1.y), rgba(tint));
         return true;
     };
 
@@ -236,11 +251,6 @@ void UiDrawer::draw_widget(const SceneObject& obj, ImDrawList& list, const UiVie
                 // A tile like a button's that takes no press (a locked level).
                 draw_raised(list, lo, hi, w.color, false, s);
                 break;
-            }
-            if (top_level_stretch) {
-                // A full-screen panel also fills the bars beside the letterboxed layout.
-                lo = glm::vec2(0.0f);
-                hi = view.window;
             }
             if (!w.image.empty() && draw_image(lo, hi, w.color)) break;
             if (w.color.a <= 0.0f) break;
@@ -272,13 +282,25 @@ void UiDrawer::draw_widget(const SceneObject& obj, ImDrawList& list, const UiVie
             if (!w.image.empty()) {
                 const float side = (b.y - a.y) * 0.7f;
                 glm::vec2 c = (a + b) * 0.5f;
-                if (!w.text.empty()) c.x = a.x + radius * 0.4f + side * 0.5f + 8 * s;
-                draw_image(c - glm::vec2(side * 0.5f), c + glm::vec2(side * 0.5f), {1, 1, 1, 1});
-                if (!w.text.empty()) {
-                    draw_text(bold_, w.font_size, glm::vec2(c.x + side * 0.5f, a.y), b,
-                              {1, 1, 1, base.a}, true);
+                if (w.text.empty()) {
+                    draw_image(c - glm::vec2(side * 0.5f), c + glm::vec2(side * 0.5f),
+                               {1, 1, 1, 1});
                     break;
                 }
+                // Icon and caption centred together, the caption shrunk to the room left.
+                const float gap = 12.0f * s;
+                const float pad = radius * 0.4f + 8.0f * s;
+                const float px = std::max(w.font_size * s, 4.0f);
+                const float text_w =
+                    bold_->CalcTextSizeA(px, FLT_MAX, 0.0f, w.text.c_str()).x / 0.92f;
+                const float room = std::max(b.x - a.x - 2.0f * pad - side - gap, 1.0f);
+                const float group = side + gap + std::min(text_w, room);
+                const float left = c.x - group * 0.5f;
+                c.x = left + side * 0.5f;
+                draw_image(c - glm::vec2(side * 0.5f), c + glm::vec2(side * 0.5f), {1, 1, 1, 1});
+                draw_text(bold_, w.font_size, glm::vec2(left + side + gap, a.y),
+                          glm::vec2(left + group, b.y), {1, 1, 1, base.a}, true);
+                break;
             }
             draw_text(bold_, w.font_size, a, b, {1, 1, 1, base.a}, true);
             break;

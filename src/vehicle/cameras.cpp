@@ -152,6 +152,7 @@ void CabCamera::reflect(Reflect<CabCamera>& r) {
     r.field("target", &CabCamera::target);
     r.field("seat", &CabCamera::seat, {-20, 20, "m"});
     r.field("look_down_deg", &CabCamera::look_down_deg, {-89, 89, "deg"});
+    r.field("yaw_deg", &CabCamera::yaw_deg, {-90, 90, "deg"});
 }
 
 void CabCamera::on_shown() {
@@ -168,8 +169,9 @@ void CabCamera::late_update() {
     if (!target) return;
     const glm::quat q = target->world_rotation();
     object().set_world_position(target->world_position() + q * seat);
-    // The camera looks down its -Z; the truck faces +Z.
-    object().set_world_rotation(q * glm::angleAxis(kPi, glm::vec3(0, 1, 0)) *
+    // The camera looks down its -Z; the truck faces +Z, its right side is -X.
+    object().set_world_rotation(q * glm::angleAxis(-yaw_deg * kPi / 180.0f, glm::vec3(0, 1, 0)) *
+                                glm::angleAxis(kPi, glm::vec3(0, 1, 0)) *
                                 glm::angleAxis(-look_down_deg * kPi / 180.0f, glm::vec3(1, 0, 0)));
 }
 

@@ -64,6 +64,11 @@ class CabCamera : public Component {
     SceneObject* target = nullptr;
     glm::vec3 seat{0.55f, 2.95f, 2.45f};  ///< eye point in the truck's frame, m
     float look_down_deg = 6.0f;
+    /// Turned to the right of straight ahead, deg. The driver sits on the left: seen from the
+    /// seat the right mirror's outer edge lies about 58 deg off the straight-ahead line and the
+    /// left one's about 38, so the game's 75 deg view (54 deg each side on a 16:9 screen) turned
+    /// 14 deg towards the middle holds both, the right one clear of the HUD's buttons beside it.
+    float yaw_deg = 0.0f;
 
     static void reflect(Reflect<CabCamera>& r);
     void on_shown() override;   // the truck's windscreen glass goes, so the view sees out

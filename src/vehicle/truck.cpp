@@ -135,6 +135,7 @@ void Truck::update() {
     // The frame's one driving input, resolved by the engine from the autopilot or console, the
     // touch controls, and the keyboard and gamepad.
     input_ = ctx().input.drive();
+    if (ctx().input.lights_key) toggle_lights();
     if (!engine_running_) input_.throttle = 0.0f;
 }
 

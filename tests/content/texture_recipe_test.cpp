@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
+
+#include "content/image_checks.hpp"
 
 namespace hr {
 namespace {
@@ -147,6 +151,99 @@ TEST(TextureRecipe, WhatIsNotUnderstoodIsPlainWhiteWithAReason) {
         ASSERT_FALSE(made.image.rgba.empty());
         EXPECT_EQ(mean_colour(made.image), glm::vec3(1.0f));
     }
+}
+
+glm::ivec4 texel(const Image& img, float u, float v) {
+    const int x = std::clamp(static_cast<int>(u * static_cast<float>(img.width)), 0, img.width - 1);
+    const int y =
+        std::clamp(static_cast<int>(v * static_cast<float>(img.height)), 0, img.height - 1);
+    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(img.width) +
+                           static_cast<std::size_t>(x)) *
+                          4;
+    return {img.rgba[i], img.rgba[i + 1], img.rgba[i + 2], img.rgba[i + 3]};
+}
+
+TEST(TextureRecipe, CoinIsARoundGoldDiscLitFromTheUpperLeftWithARaisedStar) {
+    const RecipeImage made =
+        make_recipe_image(nlohmann::json::parse(R"({"kind": "coin", "size": 256})"));
+    ASSERT_TRUE(made.error.empty()) << made.error;
+    const Image& coin = made.image;
+    ASSERT_EQ(coin.width, 256);
+    EXPECT_FALSE(made.repeat);
+    for (auto [u, v] : {std::pair{0.02f, 0.02f}, {0.98f, 0.02f}, {0.02f, 0.98f}, {0.98f, 0.98f}})
+        EXPECT_EQ(texel(coin, u, v).a, 0) << "round: the corners are clear " << u << "," << v;
+    // Gold wherever it is opaque: red over green over blue, on the rim and on the face.
+    for (auto [u, v] : {std::pair{0.5f, 0.08f}, {0.92f, 0.5f}, {0.5f, 0.85f}, {0.25f, 0.55f}}) {
+        const glm::ivec4 t = texel(coin, u, v);
+        EXPECT_EQ(t.a, 255) << u << "," << v;
+        EXPECT_GT(t.r, t.g) << u << "," << v;
+        EXPECT_GT(t.g, t.b + 40) << u << "," << v;
+    }
+    // Lit from the upper left: the rim is brighter there than at the lower right, and so is the
+    // star's sloping edge facing that way (an emboss, not a flat print).
+    const auto bright = [&coin](float u, float v) {
+        const glm::ivec4 t = texel(coin, u, v);
+        return t.r + t.g + t.b;
+    };
+    EXPECT_GT(bright(0.5f - 0.3f, 0.5f - 0.3f), bright(0.5f + 0.3f, 0.5f + 0.3f) + 60);
+    // The star's top point: its left slope against the mirrored right one.
+    EXPECT_GT(bright(0.48f, 0.32f), bright(0.52f, 0.32f) + 30) << "embossed, lit from the left";
+}
+
+// Each glyph, white on transparency: a point of its shape is filled and white, a point beside it
+// clear, and no two shapes alike (a name wired to the wrong drawing shows here).
+TEST(TextureRecipe, EachGlyphIsItsOwnWhiteShapeOnTransparency) {
+    const struct {
+        const char* shape;
+        glm::vec2 inside, outside;
+    } cases[] = {
+        {"play", {0.45f, 0.5f}, {0.6f, 0.25f}},     {"pause", {0.35f, 0.5f}, {0.5f, 0.5f}},
+        {"garage", {0.5f, 0.3f}, {0.06f, 0.2f}},    {"settings", {0.5f, 0.3f}, {0.5f, 0.5f}},
+        {"exit", {0.5f, 0.3f}, {0.35f, 0.54f}},     {"video", {0.2f, 0.5f}, {0.4f, 0.5f}},
+        {"horn", {0.45f, 0.5f}, {0.62f, 0.5f}},     {"camera", {0.5f, 0.57f}, {0.5f, 0.12f}},
+        {"restart", {0.21f, 0.53f}, {0.5f, 0.53f}}, {"headlights", {0.7f, 0.5f}, {0.48f, 0.36f}},
+        {"rate", {0.5f, 0.5f}, {0.15f, 0.9f}},      {"privacy", {0.3f, 0.3f}, {0.46f, 0.6f}},
+    };
+    std::vector<Image> made;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        const RecipeImage r = make_recipe_image(
+            {{"kind", "glyph"}, {"shape", c.shape}, {"color", {1, 1, 1}}, {"size", 96}});
+        ASSERT_TRUE(r.error.empty()) << r.error;
+        const glm::ivec4 in = texel(r.image, c.inside.x, c.inside.y);
+        EXPECT_EQ(in.a, 255);
+        EXPECT_GT(std::min({in.r, in.g, in.b}), 200) << "white, lit from above";
+        EXPECT_LT(texel(r.image, c.outside.x, c.outside.y).a, 110) << "clear (or a soft shadow)";
+        for (std::size_t i = 0; i < made.size(); ++i)
+            EXPECT_GT(mean_abs_difference(r.image, made[i]), 0.02) << "like " << cases[i].shape;
+        made.push_back(r.image);
+    }
+    const RecipeImage unknown =
+        make_recipe_image(nlohmann::json::parse(R"({"kind": "glyph", "shape": "teapot"})"));
+    EXPECT_NE(unknown.error.find("teapot"), std::string::npos) << unknown.error;
+}
+
+// The main menu's picture: a dusk sky darkening upwards over a road, the rig on it with its red
+// cab at the front (right), its headlamps lighting the road ahead and a red tail lamp behind.
+TEST(TextureRecipe, BackdropIsARigOnARoadAtDusk) {
+    const RecipeImage made = make_recipe_image(
+        nlohmann::json::parse(R"({"kind": "backdrop", "width": 700, "height": 300})"));
+    ASSERT_TRUE(made.error.empty()) << made.error;
+    const Image& img = made.image;
+    expect_opaque_rgba(img, 700, 300);
+    // Picture units: x from the middle in heights, y down in heights (as the picture is drawn).
+    const auto at = [&img](float x, float y) {
+        return hr::pixel(img, static_cast<int>((x + 350.0f / 300.0f) * 300.0f),
+                         static_cast<int>(y * 300.0f));
+    };
+    EXPECT_LT(luminance(at(0.0f, 0.05f)), 0.5f * luminance(at(0.0f, 0.62f)))
+        << "the sky is dark high up and glows at the horizon";
+    const glm::vec3 cab = at(0.84f, 0.74f);  // the cab's side under its windows
+    EXPECT_GT(cab.r, cab.g + 0.2f) << "a red cab";
+    const glm::vec3 lamp = at(0.12f, 0.725f);  // the trailer's tail lamp
+    EXPECT_GT(lamp.r, lamp.g + 0.3f) << "a red tail lamp";
+    EXPECT_GT(luminance(at(0.98f, 0.745f)), luminance(at(-0.3f, 0.745f)) + 0.05f)
+        << "the road ahead of the rig lit by its headlamps";
 }
 
 }  // namespace
