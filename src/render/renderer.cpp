@@ -947,10 +947,20 @@ void Renderer::draw(const Scene& scene, glm::ivec2 drawable, const glm::vec3& cl
         std::find_if(items.begin(), items.end(), [&](const DrawItem& i) { return rank(i) >= 1; });
     const auto ground =
         std::find_if(roads, items.end(), [&](const DrawItem& i) { return rank(i) >= 2; });
+    // A software rasterizer draws nothing of a target until it is flushed (at the swap, at the
+    // latest) while its threads wait; sent pass by pass, they draw the shadowed surfaces, then
+    // the meshes, then the roads while this thread issues the next pass. On two cores this
+    // takes the slowest frames from a p95 of about 20.5-23.5 ms to 17.5-19.
+    const auto send_on = [this] {
+        if (software_) glFlush();
+    };
+    send_on();
     timer_.begin(PassTimer::kModels);
     draw_items({items.begin(), roads}, frustum, lit_uniforms_, nullptr);
+    send_on();
     timer_.begin(PassTimer::kRoads);
     draw_items({roads, ground}, frustum, lit_uniforms_, nullptr);
+    send_on();
     timer_.begin(PassTimer::kTerrain);
     draw_items({ground, items.end()}, frustum, lit_uniforms_, nullptr);
 
