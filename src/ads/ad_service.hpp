@@ -76,6 +76,17 @@ class AdService : public AdServiceFlags {
     virtual ConsentFacility& consent() = 0;
 };
 
+// For a controller that asked for a rewarded video and tells the player when it paid nothing:
+// once the video is over (or never came), whether it was closed before its end; `watching` is
+// cleared then. While it shows, false with `watching` kept.
+inline bool video_closed_early(const AdService& ads, bool& watching) {
+    if (!watching) return false;
+    const RewardedVideoState state = ads.rewarded_video_state();
+    if (state == RewardedVideoState::Showing) return false;
+    watching = false;
+    return state == RewardedVideoState::ClosedEarly;
+}
+
 // The game's ad service: every game puts one in its context's services. Components that call it
 // look it up once, as their scene loads (in their loaded() hook), so a game put together without
 // one fails there, naming the scene, instead of dropping ads silently.

@@ -34,18 +34,7 @@ void Main_Manager::poll_reward() {
 
 // Watches the video asked for by ADWait until it ends, to tell the player when it paid nothing.
 void Main_Manager::follow_video() {
-    if (!watching_video_) return;
-    switch (ads_->rewarded_video_state()) {
-        case RewardedVideoState::Showing:
-            return;
-        case RewardedVideoState::ClosedEarly:
-            notice("Video closed before its end: no coins");
-            break;
-        case RewardedVideoState::NotShown:
-        case RewardedVideoState::Earned:
-            break;
-    }
-    watching_video_ = false;
+    if (video_closed_early(*ads_, watching_video_)) notice("Video closed before its end: no coins");
 }
 
 void Main_Manager::notice(const char* line) {

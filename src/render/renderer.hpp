@@ -267,6 +267,9 @@ class Renderer {
         GLuint placements = 0;
     };
 
+    // Points attributes 0-2 (position, normal, uv) of the bound vertex array at the bound
+    // buffer of Vertex.
+    static void set_vertex_layout();
     GpuMesh upload(const MeshData& data);
     void release(GpuMesh& mesh);
     const GpuMesh* shape_mesh(const std::string& shape, const glm::vec3& size, int segments);

@@ -43,16 +43,7 @@ std::vector<Renderer::SceneryGpu> Renderer::upload_instanced(const Scenery& scen
         glGenVertexArrays(1, &m.vao);
         glBindVertexArray(m.vao);
         glBindBuffer(GL_ARRAY_BUFFER, shape.vbo);
-        const auto stride = static_cast<GLsizei>(sizeof(Vertex));
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(offsetof(Vertex, position)));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(offsetof(Vertex, normal)));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<void*>(offsetof(Vertex, uv)));
+        set_vertex_layout();
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, shape.ibo);
         glBindBuffer(GL_ARRAY_BUFFER, buffers.placements);
         const auto row_stride = static_cast<GLsizei>(3 * sizeof(glm::vec4));
