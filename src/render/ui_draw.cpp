@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -81,13 +82,22 @@ Face draw_raised(ImDrawList& list, glm::vec2 lo, glm::vec2 hi, glm::vec4 base, b
     return Face{a, b, radius};
 }
 
-// FNV-1a over the draw lists' bytes.
+// A hash of the draw lists' bytes, eight at a time (FNV-1a's step on whole words, with a rotation
+// so that every bit reaches every other): an idle menu works it out on every wake-up, ten a
+// second, and a byte at a time it was an eighth of that menu's CPU.
 std::uint64_t fingerprint(const ImDrawData& data) {
     std::uint64_t h = 1469598103934665603ULL;
-    auto mix = [&h](const void* p, std::size_t n) {
+    auto step = [&h](std::uint64_t word) { h = std::rotl(h ^ word, 29) * 1099511628211ULL; };
+    auto mix = [&step](const void* p, std::size_t n) {
         const auto* b = static_cast<const unsigned char*>(p);
-        for (std::size_t i = 0; i < n; ++i)
-            h = (h ^ b[i]) * 1099511628211ULL;
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, b + i, 8);
+            step(word);
+        }
+        for (; i < n; ++i)
+            step(b[i]);
     };
     for (int n = 0; n < data.CmdListsCount; ++n) {
         const ImDrawList* l = data.CmdLists[n];
