@@ -256,6 +256,9 @@ TEST_F(RewardHandoff, EachEarnedVideoPaysTheOfferChosenOnceAcrossTheThreeOffersA
         const unsigned r = rng();
         poll(scene);
         if (in_flight.load() == 0) {
+            // The last report may have landed after this frame's poll: the game polls every
+            // frame of the 3 s before another video can start, so it sees the done flag first.
+            poll(scene);
             // A request the player withdrew while its report was under way went either to the
             // player's decline or to the report, never to both.
             if (watching && withdrawn && last_taken.load() != RewardTaken::None)
