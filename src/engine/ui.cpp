@@ -116,10 +116,15 @@ UiRect layout_rect(const SceneObject& object) {
     return layout_rect(object, object.scene().ctx().device.ui_screen());
 }
 
-UiRect drawn_rect(const SceneObject& object) {
+bool fills_screen(const SceneObject& object) {
     const Widget* w = object.widget();
-    if (w && w->anchor == Anchor::Stretch && !widget_parent(object))
-        return object.scene().ctx().device.ui_screen();
+    if (!w || w->anchor != Anchor::Stretch) return false;
+    const SceneObject* parent = widget_parent(object);
+    return !parent || fills_screen(*parent);
+}
+
+UiRect drawn_rect(const SceneObject& object) {
+    if (fills_screen(object)) return object.scene().ctx().device.ui_screen();
     return layout_rect(object);
 }
 

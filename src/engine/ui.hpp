@@ -117,9 +117,12 @@ UiRect layout_rect(const SceneObject& object);
 UiRect layout_rect(const SceneObject& object, const UiRect& screen);
 // The same for a widget inside a given parent rectangle, before any edge moves it.
 UiRect layout_rect(const Widget& widget, const UiRect& parent);
+// Whether a widget is stretched over the whole screen: stretched, and inside nothing but
+// stretched panels (a screen, a dimming curtain behind a dialog, the driving HUD's panels).
+bool fills_screen(const SceneObject& object);
 // Where an object's widget is drawn and takes touches: its layout rectangle, except that a
-// top-level stretched panel (a screen, a dimming curtain behind a dialog) covers the whole
-// screen, the bars beside the layout included, so nothing beside it can be tapped through it.
+// panel that fills the screen covers the bars beside the layout too, so nothing beside it (the
+// driving controls kept to the screen's edges) can be tapped through it.
 UiRect drawn_rect(const SceneObject& object);
 
 }  // namespace hr

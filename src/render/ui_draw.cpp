@@ -193,14 +193,13 @@ void UiDrawer::draw_scene(const Scene& scene, ImDrawList& list, const UiView& vi
 void UiDrawer::draw_widget(const SceneObject& obj, ImDrawList& list, const UiView& view,
                            const UiInteraction& interaction) {
     const Widget& w = *obj.widget();
-    // The engine's rectangle, which its hit test uses too (a top-level stretched panel also
+    // The engine's rectangle, which its hit test uses too (a panel that fills the screen also
     // covers the bars beside the layout).
     const UiRect r = drawn_rect(obj);
     const glm::vec2 lo = view.to_window(r.min);
     const glm::vec2 hi = view.to_window(r.min + r.size);
     const float s = view.scale;
-    const bool top_level_stretch =
-        w.anchor == Anchor::Stretch && (!obj.parent() || !obj.parent()->widget());
+    const bool full_screen = fills_screen(obj);
 
     auto draw_text = [&](ImFont* font, float size_ref, glm::vec2 a, glm::vec2 b, glm::vec4 color,
                          bool shadow) {
@@ -264,13 +263,13 @@ void UiDrawer::draw_widget(const SceneObject& obj, ImDrawList& list, const UiVie
             }
             if (!w.image.empty() && draw_image(lo, hi, w.color)) break;
             if (w.color.a <= 0.0f) break;
-            const float radius = top_level_stretch ? 0.0f : 28.0f * s;
-            if (!top_level_stretch) {
+            const float radius = full_screen ? 0.0f : 28.0f * s;
+            if (!full_screen) {
                 drop_shadow(list, lo + glm::vec2(0, 8 * s), hi + glm::vec2(0, 8 * s), hi.y - radius,
                             rgba({0, 0, 0, 0.25f * w.color.a}), radius);
             }
             list.AddRectFilled(iv(lo), iv(hi), rgba(w.color), radius);
-            if (!top_level_stretch) {
+            if (!full_screen) {
                 list.AddRect(iv(lo), iv(hi), rgba(lighten(w.color, 0.25f)), radius, 0,
                              std::max(3.0f * s, 1.0f));
             }

@@ -116,28 +116,34 @@ TEST(UiLayout, TheScreenInLayoutPixelsIsTheWholeWindow) {
 }
 
 // The hit test asks the same layout as the drawing: a button moved out into the bar beside the
-// box is pressed there, and a dialog's curtain (a top-level stretched panel) covers the bars
-// too, so the button cannot be tapped through it.
+// box is pressed there, and a dialog's curtain covers the bars too, so the button cannot be
+// tapped through it: a top-level stretched panel, or one inside a stretched panel (the driving
+// HUD's pause curtain).
 TEST(UiLayout, ButtonsInTheBarsAreReachedAndCoveredAsDrawn) {
-    test::TestWorld w({{"S", R"({"objects": [
+    for (const char* curtain : {"Curtain", "NestedCurtain"}) {
+        SCOPED_TRACE(curtain);
+        test::TestWorld w({{"S", R"({"objects": [
         {"name": "A", "components": [{"type": "Waiter", "fields": {"secs": 100}}]},
         {"name": "Side", "ui": {"type": "button", "anchor": "right", "edge": "right", "pos": [-20, 0], "size": [200, 100], "handler": "ping", "target": "A"}},
-        {"name": "Curtain", "hidden": true, "ui": {"type": "panel", "anchor": "stretch", "color": [0, 0, 0, 0.5]}}]})"}});
-    ASSERT_TRUE(w.engine->open("S"));
-    w.device.set_ui_screen(screen_in_layout({2400, 1080}));
-    Scene& s = w.scene();
-    SceneObject& side = *s.find("Side");
-    const UiRect r = layout_rect(side);
-    EXPECT_GE(r.min.x, kReferenceScreen.x) << "wholly in the bar on the right";
-    EXPECT_EQ(w.engine->hit_test(r.center()).button, &side);
-    const UiStack stack(&s, w.engine->overlay());
-    ASSERT_TRUE(stack.press_point(side).has_value()) << "a finger reaches it on the screen";
-    EXPECT_TRUE(w.engine->press("ping").pressed);
+        {"name": "Curtain", "hidden": true, "ui": {"type": "panel", "anchor": "stretch", "color": [0, 0, 0, 0.5]}},
+        {"name": "Hud", "ui": {"type": "panel", "anchor": "stretch", "color": [0, 0, 0, 0]}, "children": [
+          {"name": "NestedCurtain", "hidden": true, "ui": {"type": "panel", "anchor": "stretch", "color": [0, 0, 0, 0.5]}}]}]})"}});
+        ASSERT_TRUE(w.engine->open("S"));
+        w.device.set_ui_screen(screen_in_layout({2400, 1080}));
+        Scene& s = w.scene();
+        SceneObject& side = *s.find("Side");
+        const UiRect r = layout_rect(side);
+        EXPECT_GE(r.min.x, kReferenceScreen.x) << "wholly in the bar on the right";
+        EXPECT_EQ(w.engine->hit_test(r.center()).button, &side);
+        const UiStack stack(&s, w.engine->overlay());
+        ASSERT_TRUE(stack.press_point(side).has_value()) << "a finger reaches it on the screen";
+        EXPECT_TRUE(w.engine->press("ping").pressed);
 
-    s.find("Curtain")->show();
-    EXPECT_EQ(w.engine->hit_test(r.center()).top, s.find("Curtain"));
-    EXPECT_FALSE(w.engine->press("ping").pressed);
-    EXPECT_TRUE(UiStack(&s, w.engine->overlay()).focusable().empty());
+        s.find(curtain)->show();
+        EXPECT_EQ(w.engine->hit_test(r.center()).top, s.find(curtain));
+        EXPECT_FALSE(w.engine->press("ping").pressed);
+        EXPECT_TRUE(UiStack(&s, w.engine->overlay()).focusable().empty());
+    }
 }
 
 }  // namespace
