@@ -76,16 +76,29 @@ class AdService : public AdServiceFlags {
     virtual ConsentFacility& consent() = 0;
 };
 
-// For a controller that asked for a rewarded video and tells the player when it paid nothing:
-// once the video is over (or never came), whether it was closed before its end; `watching` is
-// cleared then. While it shows, false with `watching` kept.
-inline bool video_closed_early(const AdService& ads, bool& watching) {
-    if (!watching) return false;
-    const RewardedVideoState state = ads.rewarded_video_state();
-    if (state == RewardedVideoState::Showing) return false;
-    watching = false;
-    return state == RewardedVideoState::ClosedEarly;
-}
+// A controller's rewarded video, followed so that the player can be told when one paid nothing:
+// none came on screen (nothing ready), or it was closed before its end. The reward itself
+// comes only through the done flags.
+class RewardedVideoWatch {
+  public:
+    // Asks for the video; false if none came on screen.
+    bool show(AdService& ads) {
+        ads.show_rewarded_video();
+        watching_ = ads.rewarded_video_state() != RewardedVideoState::NotShown;
+        return watching_;
+    }
+    // Once a frame: true once, when the video shown is over and was closed before its end.
+    bool closed_early(const AdService& ads) {
+        if (!watching_) return false;
+        const RewardedVideoState state = ads.rewarded_video_state();
+        if (state == RewardedVideoState::Showing) return false;
+        watching_ = false;
+        return state == RewardedVideoState::ClosedEarly;
+    }
+
+  private:
+    bool watching_ = false;  // a video shown is on screen, its reward not yet earned
+};
 
 // The game's ad service: every game puts one in its context's services. Components that call it
 // look it up once, as their scene loads (in their loaded() hook), so a game put together without

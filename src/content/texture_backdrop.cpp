@@ -1,10 +1,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <glm/common.hpp>
 #include <vector>
 
 #include "content/icon_shapes.hpp"
 #include "content/texture_backdrop.hpp"
+#include "content/texture_gen.hpp"
 
 namespace hr {
 
@@ -12,20 +14,6 @@ namespace {
 
 inline glm::vec3 mix3(glm::vec3 a, glm::vec3 b, float t) {
     return a + (b - a) * std::clamp(t, 0.0f, 1.0f);
-}
-
-float smooth(float e0, float e1, float x) {
-    const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
-    return t * t * (3.0f - 2.0f * t);
-}
-
-std::uint32_t hash(std::uint32_t x) {
-    x ^= x >> 16;
-    x *= 0x7feb352dU;
-    x ^= x >> 15;
-    x *= 0x846ca68bU;
-    x ^= x >> 16;
-    return x;
 }
 
 // The picture's layout, in units of its height (x from the middle, positive right; y from the
@@ -45,9 +33,10 @@ constexpr float kRigScale = 0.74f / kRigLength_m;  // picture units per metre
 // The sky's colour from the top down to the horizon.
 glm::vec3 sky_gradient(float y) {
     const float t = y / kHorizon;
-    glm::vec3 c = mix3({0.05f, 0.06f, 0.18f}, {0.32f, 0.17f, 0.38f}, smooth(0.0f, 0.55f, t));
-    c = mix3(c, {0.93f, 0.45f, 0.3f}, smooth(0.5f, 0.86f, t));
-    return mix3(c, {1.0f, 0.77f, 0.46f}, smooth(0.84f, 1.0f, t));
+    glm::vec3 c =
+        mix3({0.05f, 0.06f, 0.18f}, {0.32f, 0.17f, 0.38f}, glm::smoothstep(0.0f, 0.55f, t));
+    c = mix3(c, {0.93f, 0.45f, 0.3f}, glm::smoothstep(0.5f, 0.86f, t));
+    return mix3(c, {1.0f, 0.77f, 0.46f}, glm::smoothstep(0.84f, 1.0f, t));
 }
 
 // The sun and the clouds over the sky's colour `c`.
@@ -147,7 +136,7 @@ Paint rig(glm::vec2 m, float px) {
         if (m.y > 2.05f && m.y < 2.5f) c = lit({0.98f, 0.5f, 0.08f}, 4.0f, m.y);
         const float rib = std::fmod(-m.x, 0.9f);
         if (rib < 0.05f) c *= 0.9f;
-        c = mix3(c, c * 0.7f, smooth(1.6f, 1.25f, m.y));
+        c = mix3(c, c * 0.7f, glm::smoothstep(1.6f, 1.25f, m.y));
         over(p, c, icon::cover(van, px));
     }
     over(p, {0.06f, 0.06f, 0.07f}, icon::cover(box(m, -13.0f, -7.2f, 0.85f, 1.25f, 0.02f), px));
@@ -213,7 +202,7 @@ Image make_menu_backdrop(int width, int height) {
         for (int i = 0; i < width; ++i) {
             const float x = (static_cast<float>(i) + 0.5f) / h - half_w;
             const std::uint32_t noise =
-                hash(static_cast<std::uint32_t>(j) * 7919U + static_cast<std::uint32_t>(i));
+                hash32(static_cast<std::uint32_t>(j) * 7919U + static_cast<std::uint32_t>(i));
             glm::vec3 c;
             if (y < kHorizon) {
                 c = sky(row_sky, x, y);
@@ -250,8 +239,9 @@ Image make_menu_backdrop(int width, int height) {
                     c += glm::vec3(1.0f, 0.9f, 0.65f) * 0.22f * beam;
                 }
                 if (m.y < 0.2f && m.x < 0.3f) {
-                    c *= 1.0f - 0.45f * std::exp(-m.y * m.y * 8.0f) * smooth(-18.2f, -17.0f, m.x) *
-                                    smooth(0.6f, -0.2f, m.x);
+                    c *= 1.0f - 0.45f * std::exp(-m.y * m.y * 8.0f) *
+                                    glm::smoothstep(-18.2f, -17.0f, m.x) *
+                                    glm::smoothstep(0.6f, -0.2f, m.x);
                 }
                 if (m.x < 0.3f) {
                     const Paint r = rig(m, rig_px_m);
@@ -259,7 +249,8 @@ Image make_menu_backdrop(int width, int height) {
                 }
             }
             // A darker band at the top and the bottom, so the coins and the buttons over it read.
-            c *= 1.0f - 0.35f * smooth(0.12f, 0.0f, y) - 0.3f * smooth(0.86f, 1.0f, y);
+            c *= 1.0f - 0.35f * glm::smoothstep(0.12f, 0.0f, y) -
+                 0.3f * glm::smoothstep(0.86f, 1.0f, y);
             img.set_rgb(i, j, glm::min(c, glm::vec3(1.0f)));
         }
     }

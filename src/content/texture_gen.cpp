@@ -40,11 +40,8 @@ void Image::set(int x, int y, const glm::vec3& color, float alpha) {
                           4;
     rgba[i + 3] = static_cast<std::uint8_t>(std::clamp(alpha, 0.0f, 1.0f) * 255.0f + 0.5f);
 }
-namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
-
-std::uint32_t mix32(std::uint32_t h) {
+std::uint32_t hash32(std::uint32_t h) {
     h ^= h >> 16;
     h *= 0x7feb352dU;
     h ^= h >> 15;
@@ -53,8 +50,12 @@ std::uint32_t mix32(std::uint32_t h) {
     return h;
 }
 
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+
 std::uint32_t hash3(std::uint32_t x, std::uint32_t y, std::uint32_t seed) {
-    return mix32(mix32(mix32(seed + 0x9e3779b9U) ^ x) + y);
+    return hash32(hash32(hash32(seed + 0x9e3779b9U) ^ x) + y);
 }
 
 // Uniform in [0, 1).

@@ -26,6 +26,10 @@ struct Image {
 // An opaque white image to paint on; throws std::invalid_argument unless both sizes are positive.
 Image blank_image(int width, int height);
 
+// An integer hash that spreads every input bit over the output: noise and scattered details
+// from a cell's number.
+std::uint32_t hash32(std::uint32_t h);
+
 // The truck liveries the player can choose from. Each fills a whole 0..1 face: think of u as
 // front (0) to back (1) along the truck's side and v as top (0) to bottom (1).
 enum class PaintPattern {

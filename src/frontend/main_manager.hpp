@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "ads/ad_service.hpp"
 #include "engine/audio.hpp"
 #include "engine/component.hpp"
 #include "state/progress.hpp"
 
 namespace hr {
 
-class AdService;
 class SettingsStore;
 struct Material;
 struct Texture;
@@ -151,7 +151,7 @@ class Main_Manager : public Component, public Main_ManagerFlags {
     void follow_video();
     void notice(const char* line);
     AdService* ads_ = nullptr;
-    bool watching_video_ = false;  ///< a video asked for here is on screen, not yet earned
+    RewardedVideoWatch video_;
 };
 
 // The garage's catalogue: the price of truck 1 to 3 in coins (truck 0 is never sold), and

@@ -34,7 +34,7 @@ void Main_Manager::poll_reward() {
 
 // Watches the video asked for by ADWait until it ends, to tell the player when it paid nothing.
 void Main_Manager::follow_video() {
-    if (video_closed_early(*ads_, watching_video_)) notice("Video closed before its end: no coins");
+    if (video_.closed_early(*ads_)) notice("Video closed before its end: no coins");
 }
 
 void Main_Manager::notice(const char* line) {
@@ -69,14 +69,9 @@ void Main_Manager::GiveReward(int RewardAmount) {
 Routine Main_Manager::ADWait() {
     co_await seconds(kAdLoadingS);
     ADLoading_Pnl->hide();
-    ads_->show_rewarded_video();
     // The request stays pending either way (a later earned video may still take it), but a
     // player who asked for a video and saw none is told so instead of being left guessing.
-    if (ads_->rewarded_video_state() == RewardedVideoState::NotShown) {
-        notice("No video available, try again later");
-    } else {
-        watching_video_ = true;
-    }
+    if (!video_.show(*ads_)) notice("No video available, try again later");
 }
 
 Routine Main_Manager::RewardMsg() {

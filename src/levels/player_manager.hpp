@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "ads/ad_service.hpp"
 #include "engine/component.hpp"
 #include "state/progress.hpp"
 
 namespace hr {
 
-class AdService;
 class AudioSource;
 class ChaseCamera;
 class RigidBody;
@@ -114,7 +114,7 @@ class Player_Manager : public Component, public Player_ManagerFlags {
     AdService* ads_ = nullptr;
     RigidBody* body_ = nullptr;
     Truck* truck_ = nullptr;
-    bool watching_video_ = false;  ///< a video asked for here is on screen, not yet earned
+    RewardedVideoWatch video_;
 };
 
 }  // namespace hr

@@ -48,8 +48,7 @@ void Player_Manager::poll_reward() {
 
 // Watches the video asked for by ADWait until it ends, to tell the player when it paid nothing.
 void Player_Manager::follow_video() {
-    if (video_closed_early(*ads_, watching_video_))
-        notice("Video closed before its end: no reward");
+    if (video_.closed_early(*ads_)) notice("Video closed before its end: no reward");
 }
 
 void Player_Manager::notice(const char* line) {
@@ -103,14 +102,9 @@ Routine Player_Manager::ADWait() {
     ADLoading_Pnl->show();
     co_await seconds(kAdLoading_s);
     ADLoading_Pnl->hide();
-    ads_->show_rewarded_video();
     // The request stays pending either way (a later earned video may still take it), but a
     // player who asked for a video and saw none is told so instead of being left guessing.
-    if (ads_->rewarded_video_state() == RewardedVideoState::NotShown) {
-        notice("No video available, try again later");
-    } else {
-        watching_video_ = true;
-    }
+    if (!video_.show(*ads_)) notice("No video available, try again later");
 }
 
 // The level's prize credited a second time (LevelScore made the first credit).

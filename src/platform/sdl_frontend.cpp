@@ -174,12 +174,17 @@ bool SdlFrontend::draw(Engine& engine, bool last) {
                         last || !first_presented_ || textures_arrive;
     if (!wanted) return false;
     const auto issue_start = WallClock::now();
-    if (active) renderer_->draw(*active, drawable, kBackdrop, ui_->opaque_area(drawable));
+    // Only a 3D view has anything under the UI to leave unshaded.
+    if (active)
+        renderer_->draw(*active, drawable, kBackdrop,
+                        three_d ? ui_->opaque_area(drawable) : std::vector<glm::vec2>{});
     // A screenshot shows the finished picture: wait for textures still being made.
     while (screenshot && renderer_->textures_pending()) {
         renderer_->finish_textures(true);
         ui_print = ui_->build(active, engine.overlay(), drawable, interaction);
-        if (active) renderer_->draw(*active, drawable, kBackdrop, ui_->opaque_area(drawable));
+        if (active)
+            renderer_->draw(*active, drawable, kBackdrop,
+                            three_d ? ui_->opaque_area(drawable) : std::vector<glm::vec2>{});
     }
     PassTimer& timer = renderer_->pass_timer();
     if (!active) timer.begin_frame();

@@ -171,18 +171,5 @@ TEST(TextureWorldProps, CloudsCoverTheirShareTileSeamlesslyAndAreSoft) {
         ASSERT_EQ(clear.rgba[i], 0) << "no cover, no clouds";
 }
 
-TEST(TextureWorldProps, RecipesNameEveryKind) {
-    for (const char* recipe :
-         {R"({"kind": "traffic_cone"})", R"({"kind": "ramp_deck", "size": 64})",
-          R"({"kind": "kerb"})", R"({"kind": "guard_rail", "size": 32})",
-          R"({"kind": "clouds", "cover": 0.3, "size": 64})"}) {
-        SCOPED_TRACE(recipe);
-        const RecipeImage made = make_recipe_image(nlohmann::json::parse(recipe));
-        EXPECT_TRUE(made.error.empty()) << made.error;
-        EXPECT_TRUE(made.repeat);
-        EXPECT_GE(made.image.width, 32);
-    }
-}
-
 }  // namespace
 }  // namespace hr

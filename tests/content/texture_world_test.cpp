@@ -176,7 +176,10 @@ TEST(TextureWorld, RecipesNameEveryKind) {
     for (const char* recipe :
          {R"({"kind": "facade", "floors": 3, "bays": 2, "size": 64})", R"({"kind": "roof"})",
           R"({"kind": "bark", "color": [0.3, 0.2, 0.1]})", R"({"kind": "leaves"})",
-          R"({"kind": "concrete", "size": 32})", R"({"kind": "hazard", "stripes": 4})"}) {
+          R"({"kind": "concrete", "size": 32})", R"({"kind": "hazard", "stripes": 4})",
+          R"({"kind": "traffic_cone"})", R"({"kind": "ramp_deck", "size": 64})",
+          R"({"kind": "kerb"})", R"({"kind": "guard_rail", "size": 32})",
+          R"({"kind": "clouds", "cover": 0.3, "size": 64})"}) {
         SCOPED_TRACE(recipe);
         const RecipeImage made = make_recipe_image(nlohmann::json::parse(recipe));
         EXPECT_TRUE(made.error.empty()) << made.error;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gl_context.hpp"
 #include "render/imgui_gl.hpp"
 #include "render/renderer.hpp"
 #include "support/test_world.hpp"
@@ -62,32 +63,6 @@ TEST(UiOpaqueRuns, OnlyFullAlphaTrianglesOnTheSolidTexelAreOpaqueInTheirOrder) {
     }
 }
 
-// A hidden 64x64 window with a GL 3.3 core context, as the game draws into.
-class Window64 {
-  public:
-    Window64() {
-        if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) return;
-        static const bool driver_kept = SDL_GL_LoadLibrary(nullptr) == 0;
-        (void)driver_kept;
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        window_ =
-            SDL_CreateWindow("occluder test", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (window_) context_ = SDL_GL_CreateContext(window_);
-    }
-    ~Window64() {
-        if (context_) SDL_GL_DeleteContext(context_);
-        if (window_) SDL_DestroyWindow(window_);
-    }
-    bool ok() const { return context_ != nullptr; }
-
-  private:
-    SDL_Window* window_ = nullptr;
-    SDL_GLContext context_ = nullptr;
-};
-
 std::array<unsigned char, 4> pixel_at(int x, int y_down) {
     std::array<unsigned char, 4> p{};
     glReadPixels(x, 63 - y_down, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
@@ -95,8 +70,9 @@ std::array<unsigned char, 4> pixel_at(int x, int y_down) {
 }
 
 TEST(UiOccluders, TheSceneIsLeftUnshadedUnderTheOpaqueUiOnly) {
-    Window64 gl;
-    if (!gl.ok()) GTEST_SKIP() << "no GL context: " << SDL_GetError();
+    // A hidden 64x64 window with a GL 3.3 core context, as the game draws into.
+    GlContext gl(SDL_GL_CONTEXT_PROFILE_CORE, 3, 3);
+    if (!gl.ok()) GTEST_SKIP() << gl.why();
     // A red wall filling the view of a camera at the origin looking down -z.
     TestWorld w{{{"S", R"({
         "materials": {"Red": {"color": [1, 0, 0, 1]}},
