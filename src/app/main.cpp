@@ -1,5 +1,8 @@
 #include <cstdio>
 #include <fstream>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <iostream>
 
 #include "app/game.hpp"
@@ -43,6 +46,12 @@ int run_headless(const hr::Options& options, const char* program) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+    // Large blocks (a texture's pixels while it is made, a mesh on its way to the driver) get
+    // pages of their own and give them back when freed. Left to itself glibc raises this
+    // threshold after the first such block is freed, and later ones stay resident in its heap.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     std::vector<std::string> args(argv + 1, argv + argc);
     hr::ParsedOptions parsed = hr::parse_options(args);
     if (!parsed.error.empty()) {

@@ -449,6 +449,18 @@ MeshData make_heightfield_chunk(const std::vector<float>& heights, int cols, int
     return mesh;
 }
 
+std::vector<glm::vec3> heightfield_normals(const std::vector<float>& heights, int cols, int rows,
+                                           float cell_size) {
+    const ChunkGrid g(heights, cols, rows, cell_size, 0, 0, cols - 1, rows - 1);
+    std::vector<glm::vec3> normals;
+    normals.reserve(heights.size());
+    for (int z = 0; z < rows; ++z) {
+        for (int x = 0; x < cols; ++x)
+            normals.push_back(heightfield_normal(heights, cols, rows, cell_size, x, z));
+    }
+    return normals;
+}
+
 std::vector<std::uint32_t> heightfield_level_indices(int chunk_cols, int chunk_rows, int step,
                                                      const ChunkSides& finer) {
     require(chunk_cols > 0 && chunk_rows > 0, "heightfield_level_indices: needs cells");

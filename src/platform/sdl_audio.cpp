@@ -85,13 +85,16 @@ bool SdlAudio::ready(Clip& clip) {
     }
     clip.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(clip.stereo.data()),
                                    static_cast<Uint32>(clip.stereo.size() * sizeof(std::int16_t)));
+    // The mixer plays the stereo copy; the mono samples (a music loop's megabytes) go.
+    if (clip.chunk) clip.made = {};
     return clip.chunk != nullptr;
 }
 
 int SdlAudio::play(const SoundClip& clip, float volume, bool loop) {
     Clip& c = clip_for(clip.recipe);
     if (c.failed) return -1;
-    if (c.made.wait_for(std::chrono::seconds(0)) == std::future_status::ready && !ready(c))
+    if (!c.chunk && c.made.wait_for(std::chrono::seconds(0)) == std::future_status::ready &&
+        !ready(c))
         return -1;
     const int id = next_voice_++;
     Voice& v = voices_[id];

@@ -21,6 +21,17 @@ namespace {
 // renderer uses it only for the pixels the shadows can reach. A lamp's emission is added to the
 // fog term, per vertex too: a lamp that is on costs a pixel nothing more.
 constexpr const char* kLitVertex = R"(
+#ifdef TERRAIN
+// A terrain chunk has no vertex buffer: its vertex is the sample gl_VertexID numbers in the
+// chunk's grid (row by row), placed and lit from the terrain's two textures, so one copy of
+// the ground serves every chunk and every level of detail.
+uniform highp sampler2D u_heights;  // metres, one texel a sample
+uniform highp sampler2D u_normals;  // unit normals, 0..1 for -1..1
+uniform ivec2 u_first_sample;       // the chunk's -x, -z corner in the terrain's samples
+uniform int u_row_samples;          // samples in a row of the chunk
+uniform vec3 u_grid;                // x and z of sample (0, 0), and the spacing
+uniform vec2 u_uv_step;             // texture coordinate from one sample to the next
+#else
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
@@ -30,6 +41,7 @@ layout(location = 3) in vec4 a_color;
 layout(location = 4) in vec4 a_instance_x;
 layout(location = 5) in vec4 a_instance_y;
 layout(location = 6) in vec4 a_instance_z;
+#endif
 uniform mat4 u_model;
 uniform mat4 u_view_proj;
 uniform vec2 u_uv_scale;
@@ -55,17 +67,28 @@ out vec3 v_shadow_coord;
 out vec3 v_light;
 #endif
 void main() {
+#ifdef TERRAIN
+    ivec2 s = u_first_sample + ivec2(gl_VertexID % u_row_samples, gl_VertexID / u_row_samples);
+    vec3 placed = vec3(u_grid.x + float(s.x) * u_grid.z, texelFetch(u_heights, s, 0).r,
+                       u_grid.y + float(s.y) * u_grid.z);
+    vec3 normal = texelFetch(u_normals, s, 0).xyz * 2.0 - 1.0;
+    vec2 uv = vec2(s) * u_uv_step;
+    vec3 vertex_color = vec3(1.0);
+#else
     vec4 p = vec4(a_position, 1.0);
     vec3 placed = vec3(dot(a_instance_x, p), dot(a_instance_y, p), dot(a_instance_z, p));
     // Placements turn and scale evenly, so they carry normals as they are (normalised below).
     vec3 normal = vec3(dot(a_instance_x.xyz, a_normal), dot(a_instance_y.xyz, a_normal),
                        dot(a_instance_z.xyz, a_normal));
+    vec2 uv = a_uv;
+    vec3 vertex_color = a_color.rgb;
+#endif
     vec4 world = u_model * vec4(placed, 1.0);
     float diffuse = max(dot(normalize(mat3(u_model) * normal), -u_sun_dir), 0.0);
     float fog = clamp((distance(world.xyz, u_camera) - u_fog_range.x) /
                       max(u_fog_range.y - u_fog_range.x, 0.001), 0.0, 1.0);
-    vec3 surface = u_color.rgb * a_color.rgb * (1.0 - fog);
-    v_uv = a_uv * u_uv_scale;
+    vec3 surface = u_color.rgb * vertex_color * (1.0 - fog);
+    v_uv = uv * u_uv_scale;
     v_add = u_fog_color * fog + u_emission * (1.0 - fog);
 #ifdef SHADOWED
     v_ambient = surface * u_ambient;
@@ -258,6 +281,9 @@ const std::vector<ShaderSource>& game_shaders() {
     static const std::vector<ShaderSource> shaders = {
         {"lit", kLitVertex, kLitFragment},
         {"lit_shadowed", kLitVertex, kLitFragment, "#define SHADOWED\n"},
+        // The same two for the terrain's chunks.
+        {"lit_terrain", kLitVertex, kLitFragment, "#define TERRAIN\n"},
+        {"lit_terrain_shadowed", kLitVertex, kLitFragment, "#define TERRAIN\n#define SHADOWED\n"},
         {"depth", kDepthVertex, kDepthFragment},
         {"sky", kSkyVertex, kSkyFragment},
         // For views where the sun's glow is nowhere in sight: a software rasterizer would

@@ -360,9 +360,20 @@ constexpr float kShadowBiasM = 0.05f;   // lifts the comparison off the caster's
 constexpr float kRoadClearanceM = 0.08f;
 
 constexpr const char* kLitUniforms[] = {
-    "u_model",      "u_view_proj", "u_light_view_proj", "u_uv_scale",    "u_texture",
-    "u_shadow_map", "u_color",     "u_sun_dir",         "u_sun_color",   "u_ambient",
-    "u_camera",     "u_fog_color", "u_fog_range",       "u_shadow_bias", "u_emission"};
+    "u_model", "u_view_proj", "u_light_view_proj", "u_uv_scale", "u_texture", "u_shadow_map",
+    "u_color", "u_sun_dir", "u_sun_color", "u_ambient", "u_camera", "u_fog_color", "u_fog_range",
+    "u_shadow_bias", "u_emission",
+    // The terrain programs' own.
+    "u_heights", "u_normals", "u_first_sample", "u_row_samples", "u_grid", "u_uv_step"};
+
+// A unit normal as a texel of GL_RGB10_A2: each of x, y, z from -1..1 to 0..1023.
+std::uint32_t pack_normal(const glm::vec3& n) {
+    const auto channel = [](float v) {
+        return static_cast<std::uint32_t>(
+            std::lround((std::clamp(v, -1.0f, 1.0f) * 0.5f + 0.5f) * 1023.0f));
+    };
+    return channel(n.x) | channel(n.y) << 10 | channel(n.z) << 20 | 3u << 30;
+}
 
 }  // namespace
 
@@ -376,9 +387,11 @@ Renderer::~Renderer() {
         release(mesh);
     for (auto& [key, pattern] : level_patterns_)
         glDeleteBuffers(1, &pattern.ibo);
+    for (auto& [key, shape] : terrain_shapes_)
+        release(shape);
     forget_textures();
-    const GLuint programs[] = {lit_,        lit_shadowed_,       depth_,   sky_, sky_sunless_,
-                               sky_clouds_, sky_clouds_sunless_, occluder_};
+    const GLuint programs[] = {lit_, lit_shadowed_, lit_terrain_, lit_terrain_shadowed_, depth_,
+                               sky_, sky_sunless_,  sky_clouds_,  sky_clouds_sunless_,   occluder_};
     for (GLuint p : programs) {
         if (p) glDeleteProgram(p);
     }
@@ -398,7 +411,11 @@ bool Renderer::init() {
     std::string error;
     lit_ = build_program(game_shader("lit"), target, error);
     if (lit_) lit_shadowed_ = build_program(game_shader("lit_shadowed"), target, error);
-    if (lit_shadowed_) depth_ = build_program(game_shader("depth"), target, error);
+    if (lit_shadowed_) lit_terrain_ = build_program(game_shader("lit_terrain"), target, error);
+    if (lit_terrain_) {
+        lit_terrain_shadowed_ = build_program(game_shader("lit_terrain_shadowed"), target, error);
+    }
+    if (lit_terrain_shadowed_) depth_ = build_program(game_shader("depth"), target, error);
     if (depth_) sky_ = build_program(game_shader("sky"), target, error);
     if (sky_) sky_sunless_ = build_program(game_shader("sky_sunless"), target, error);
     if (sky_sunless_) occluder_ = build_program(game_shader("occluder"), target, error);
@@ -409,6 +426,8 @@ bool Renderer::init() {
     for (const char* name : kLitUniforms) {
         lit_uniforms_[name] = glGetUniformLocation(lit_, name);
         lit_shadowed_uniforms_[name] = glGetUniformLocation(lit_shadowed_, name);
+        lit_terrain_uniforms_[name] = glGetUniformLocation(lit_terrain_, name);
+        lit_terrain_shadowed_uniforms_[name] = glGetUniformLocation(lit_terrain_shadowed_, name);
     }
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     software_ = renderer && (std::strstr(renderer, "llvmpipe") ||
@@ -513,24 +532,64 @@ Renderer::TerrainGeometry& Renderer::terrain_geometry(const Terrain& terrain) {
     const std::vector<float>& heights = terrain.heights();
     const int n = terrain.resolution;
     if (n >= 2 && heights.size() == static_cast<std::size_t>(n) * static_cast<std::size_t>(n)) {
-        const float origin = -0.5f * static_cast<float>(n - 1) * terrain.spacing();
+        const float spacing = terrain.spacing();
+        const float origin = -0.5f * static_cast<float>(n - 1) * spacing;
+        g.samples = {origin, origin, spacing};
+        g.uv_step = glm::vec2(1.0f / static_cast<float>(n - 1));
+        // The samples as two textures, read texel by texel (no filtering, no mip levels).
+        const auto sample_texture = [n](GLenum format, GLenum layout, GLenum type,
+                                        const void* texels) {
+            GLuint id = 0;
+            glGenTextures(1, &id);
+            glBindTexture(GL_TEXTURE_2D, id);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), n, n, 0, layout, type,
+                         texels);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            return id;
+        };
+        g.heights = sample_texture(GL_R32F, GL_RED, GL_FLOAT, heights.data());
+        {
+            const std::vector<glm::vec3> normals = heightfield_normals(heights, n, n, spacing);
+            std::vector<std::uint32_t> packed(normals.size());
+            std::transform(normals.begin(), normals.end(), packed.begin(), pack_normal);
+            g.normals =
+                sample_texture(GL_RGB10_A2, GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV, packed.data());
+        }
         const std::vector<char> under_roads = samples_under_roads(terrain);
         const int across = (n - 2) / kTerrainChunkCells + 1;
         g.grid = {across, across};
         for (int z0 = 0; z0 < n - 1; z0 += kTerrainChunkCells) {
             for (int x0 = 0; x0 < n - 1; x0 += kTerrainChunkCells) {
-                GpuMesh m = upload(make_heightfield_chunk(heights, n, n, terrain.spacing(), x0, z0,
-                                                          kTerrainChunkCells, kTerrainChunkCells));
-                m.cells = {std::min(kTerrainChunkCells, n - 1 - x0),
-                           std::min(kTerrainChunkCells, n - 1 - z0)};
-                m.first_cell = {origin + static_cast<float>(x0) * terrain.spacing(),
-                                origin + static_cast<float>(z0) * terrain.spacing()};
-                m.cell_m = terrain.spacing();
+                const glm::ivec2 cells{std::min(kTerrainChunkCells, n - 1 - x0),
+                                       std::min(kTerrainChunkCells, n - 1 - z0)};
+                GpuMesh m = terrain_shape(cells);
+                m.cells = cells;
+                m.first_sample = {x0, z0};
+                m.first_cell = {origin + static_cast<float>(x0) * spacing,
+                                origin + static_cast<float>(z0) * spacing};
+                m.cell_m = spacing;
+                float low = 1e30f;
+                float high = -1e30f;
+                for (int z = z0; z <= z0 + cells.y; ++z) {
+                    for (int x = x0; x <= x0 + cells.x; ++x) {
+                        const float h = heights[static_cast<std::size_t>(z) * n + x];
+                        low = std::min(low, h);
+                        high = std::max(high, h);
+                    }
+                }
+                m.bounds = {{m.first_cell.x, low, m.first_cell.y},
+                            {m.first_cell.x + static_cast<float>(cells.x) * spacing, high,
+                             m.first_cell.y + static_cast<float>(cells.y) * spacing}};
                 // Every level whose step divides the chunk's cells both ways.
                 std::vector<LevelError> errors(1);
-                for (int step = 2; m.cells.x % step == 0 && m.cells.y % step == 0; step *= 2) {
-                    errors.push_back(heightfield_level_error(heights, n, n, x0, z0, m.cells.x,
-                                                             m.cells.y, step, under_roads));
+                for (int step = 2; cells.x % step == 0 && cells.y % step == 0; step *= 2) {
+                    errors.push_back(heightfield_level_error(heights, n, n, x0, z0, cells.x,
+                                                             cells.y, step, under_roads));
                 }
                 g.chunks.push_back(m);
                 g.errors.push_back(std::move(errors));
@@ -540,6 +599,25 @@ Renderer::TerrainGeometry& Renderer::terrain_geometry(const Terrain& terrain) {
     }
     g.uv_scale = glm::vec2(terrain.size / kGrassTileM);
     return terrains_.emplace(&terrain, std::move(g)).first->second;
+}
+
+const Renderer::GpuMesh& Renderer::terrain_shape(glm::ivec2 cells) {
+    const std::pair<int, int> key{cells.x, cells.y};
+    auto it = terrain_shapes_.find(key);
+    if (it != terrain_shapes_.end()) return it->second;
+    // Step 1: the whole chunk, its cells in rows as the shadowed pass draws parts of them.
+    const std::vector<std::uint32_t> indices = heightfield_level_indices(cells.x, cells.y, 1, {});
+    GpuMesh shape;
+    shape.count = static_cast<GLsizei>(indices.size());
+    glGenVertexArrays(1, &shape.vao);
+    glGenBuffers(1, &shape.ibo);
+    glBindVertexArray(shape.vao);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, shape.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
+                 GL_STATIC_DRAW);
+    glBindVertexArray(0);
+    return terrain_shapes_.emplace(key, shape).first->second;
 }
 
 const Renderer::LevelPattern& Renderer::level_pattern(glm::ivec2 cells, int step,
@@ -595,9 +673,10 @@ const Renderer::GpuMesh& Renderer::road_geometry(const Road& road) {
 }
 
 void Renderer::forget_scene_geometry() {
+    // A terrain's chunks draw with the shared shapes, which stay for the next scene.
     for (auto& [t, g] : terrains_) {
-        for (GpuMesh& m : g.chunks)
-            release(m);
+        const GLuint textures[] = {g.heights, g.normals};
+        glDeleteTextures(2, textures);
     }
     terrains_.clear();
     for (auto& [r, m] : roads_)
@@ -918,6 +997,11 @@ void Renderer::draw(const Scene& scene, glm::ivec2 drawable, const glm::vec3& cl
     // pixels, so there they are left out.
     if (!offscreen) occlude(ui_opaque, drawable);
 
+    // In the order sorted above: meshes, roads, terrain (which its own programs draw).
+    const auto roads =
+        std::find_if(items.begin(), items.end(), [&](const DrawItem& i) { return rank(i) >= 1; });
+    const auto ground =
+        std::find_if(roads, items.end(), [&](const DrawItem& i) { return rank(i) >= 2; });
     // First, in each shadow region, the surfaces its casters' shadows reach, with the shadow
     // lookup and only inside the region's rectangle; then everything with the plain program,
     // which finds those pixels already at their depth and skips them. A software rasterizer
@@ -925,32 +1009,35 @@ void Renderer::draw(const Scene& scene, glm::ivec2 drawable, const glm::vec3& cl
     if (!plan.regions.empty()) {
         timer_.begin(PassTimer::kShadowed);
         glEnable(GL_SCISSOR_TEST);
-        glUseProgram(lit_shadowed_);
-        set_lit_uniforms(lit_shadowed_uniforms_, view_proj, eye_pos, sun_dir, sun_color, ambient,
-                         s);
-        const auto& u = lit_shadowed_uniforms_;
-        glUniformMatrix4fv(u.at("u_light_view_proj"), 1, GL_FALSE,
-                           glm::value_ptr(plan.view.view_proj));
-        glUniform1f(u.at("u_shadow_bias"), kShadowBiasM / plan.view.depth_range_m);
-        glUniform1i(u.at("u_shadow_map"), 1);
+        for (GLuint program : {lit_terrain_shadowed_, lit_shadowed_}) {
+            const auto& u =
+                program == lit_shadowed_ ? lit_shadowed_uniforms_ : lit_terrain_shadowed_uniforms_;
+            glUseProgram(program);
+            set_lit_uniforms(u, view_proj, eye_pos, sun_dir, sun_color, ambient, s);
+            glUniformMatrix4fv(u.at("u_light_view_proj"), 1, GL_FALSE,
+                               glm::value_ptr(plan.view.view_proj));
+            glUniform1f(u.at("u_shadow_bias"), kShadowBiasM / plan.view.depth_range_m);
+            glUniform1i(u.at("u_shadow_map"), 1);
+        }
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, shadow_map_);
         glActiveTexture(GL_TEXTURE0);
         for (const ShadowRegion& region : plan.regions) {
             glScissor(region.rect.x, region.rect.y, region.rect.z, region.rect.w);
-            draw_items(items, frustum, u, &region.reach);
+            glUseProgram(lit_shadowed_);
+            draw_items({items.begin(), ground}, frustum, lit_shadowed_uniforms_, &region.reach);
+            glUseProgram(lit_terrain_shadowed_);
+            draw_items({ground, items.end()}, frustum, lit_terrain_shadowed_uniforms_,
+                       &region.reach);
             ++stats_.shadow_regions;
             stats_.shadow_pixels += static_cast<long>(region.rect.z) * region.rect.w;
         }
         glDisable(GL_SCISSOR_TEST);
     }
+    glUseProgram(lit_terrain_);
+    set_lit_uniforms(lit_terrain_uniforms_, view_proj, eye_pos, sun_dir, sun_color, ambient, s);
     glUseProgram(lit_);
     set_lit_uniforms(lit_uniforms_, view_proj, eye_pos, sun_dir, sun_color, ambient, s);
-    // In the order sorted above, each kind timed on its own: meshes, roads, terrain.
-    const auto roads =
-        std::find_if(items.begin(), items.end(), [&](const DrawItem& i) { return rank(i) >= 1; });
-    const auto ground =
-        std::find_if(roads, items.end(), [&](const DrawItem& i) { return rank(i) >= 2; });
     // A software rasterizer draws nothing of a target until it is flushed (at the swap, at the
     // latest) while its threads wait; sent pass by pass, they draw the shadowed surfaces, then
     // the meshes, then the roads while this thread issues the next pass. On two cores this
@@ -966,7 +1053,8 @@ void Renderer::draw(const Scene& scene, glm::ivec2 drawable, const glm::vec3& cl
     draw_items({roads, ground}, frustum, lit_uniforms_, nullptr);
     send_on();
     timer_.begin(PassTimer::kTerrain);
-    draw_items({ground, items.end()}, frustum, lit_uniforms_, nullptr);
+    glUseProgram(lit_terrain_);
+    draw_items({ground, items.end()}, frustum, lit_terrain_uniforms_, nullptr);
 
     timer_.begin(PassTimer::kSky);
     draw_sky(scene, proj, view, sun_dir, sun_color, ambient, s);
@@ -1134,9 +1222,13 @@ void Renderer::draw_items(std::span<const DrawItem> items, const Frustum& frustu
     const GLint color_loc = u.at("u_color");
     const GLint uv_loc = u.at("u_uv_scale");
     const GLint emission_loc = u.at("u_emission");
+    const GLint first_sample_loc = u.at("u_first_sample");
+    const GLint row_samples_loc = u.at("u_row_samples");
     // A mesh without vertex colours reads the constant white; after drawing one with them, the
     // constant is set again before the next such mesh.
     bool constant_white = false;
+    // The terrain whose sample textures are bound (units 2 and 3).
+    const TerrainGeometry* terrain = nullptr;
     reset_placement();
     for (const DrawItem& item : items) {
         if (item.shadow_only) continue;
@@ -1160,6 +1252,22 @@ void Renderer::draw_items(std::span<const DrawItem> items, const Frustum& frustu
         } else if (!constant_white) {
             glVertexAttrib4f(3, 1.0f, 1.0f, 1.0f, 1.0f);
             constant_white = true;
+        }
+        if (item.geometry && item.geometry != terrain) {
+            terrain = item.geometry;
+            glActiveTexture(GL_TEXTURE2);
+            glBindTexture(GL_TEXTURE_2D, terrain->heights);
+            glActiveTexture(GL_TEXTURE3);
+            glBindTexture(GL_TEXTURE_2D, terrain->normals);
+            glActiveTexture(GL_TEXTURE0);
+            glUniform1i(u.at("u_heights"), 2);
+            glUniform1i(u.at("u_normals"), 3);
+            glUniform3fv(u.at("u_grid"), 1, glm::value_ptr(terrain->samples));
+            glUniform2fv(u.at("u_uv_step"), 1, glm::value_ptr(terrain->uv_step));
+        }
+        if (item.geometry) {
+            glUniform2i(first_sample_loc, item.mesh->first_sample.x, item.mesh->first_sample.y);
+            glUniform1i(row_samples_loc, item.mesh->cells.x + 1);
         }
         glBindTexture(GL_TEXTURE_2D,
                       texture(item.material ? item.material->main_texture : nullptr));

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -210,6 +211,7 @@ class Renderer {
         glm::ivec2 cells{0};
         glm::vec2 first_cell{0.0f};  // the x, z of the chunk's -x, -z corner (object space)
         float cell_m = 0.0f;
+        glm::ivec2 first_sample{0};  // and that corner's sample in the terrain's textures
     };
     struct GpuTexture {
         GLuint id = 0;
@@ -222,7 +224,14 @@ class Renderer {
         std::string error;
         std::string name;
     };
+    // A terrain on the GPU: its samples' heights and normals as two textures, which the
+    // terrain programs place every chunk's vertices from, and its chunks, each drawing with the
+    // vertex array and indices shared by the chunks of its size (terrain_shape).
     struct TerrainGeometry {
+        GLuint heights = 0;       // R32F, a texel a sample
+        GLuint normals = 0;       // RGB10_A2
+        glm::vec3 samples{0.0f};  // x and z of sample (0, 0), and the spacing (object space)
+        glm::vec2 uv_step{0.0f};
         std::vector<GpuMesh> chunks;  // row by row, `grid` of them
         glm::ivec2 grid{0};
         // Each chunk's coarser levels: how far each departs from the real ground.
@@ -275,6 +284,9 @@ class Renderer {
     const GpuMesh* shape_mesh(const std::string& shape, const glm::vec3& size, int segments);
     const GpuMesh* model_mesh(const ModelMesh& model);
     TerrainGeometry& terrain_geometry(const Terrain& terrain);
+    // The vertex array (no attributes: terrain vertices come from gl_VertexID) and the indices
+    // of every chunk of `cells`.
+    const GpuMesh& terrain_shape(glm::ivec2 cells);
     // Picks each terrain chunk's level for this frame and the indices it is drawn with.
     void choose_terrain_levels(std::vector<DrawItem>& items, float fov_deg, int target_height);
     const LevelPattern& level_pattern(glm::ivec2 cells, int step, const ChunkSides& finer);
@@ -302,8 +314,9 @@ class Renderer {
     void upload_made(const std::string& key, MadeTexture made);
     void ensure_target(glm::ivec2 size);
     void ensure_shadow_map();
-    // Draws the items in view with the bound lit program. With `only_receivers` (where shadows
-    // can fall), only the items marked as reached, and of a terrain chunk only its cells there.
+    // Draws the items in view with the bound lit program (for terrain chunks, a terrain one).
+    // With `only_receivers` (where shadows can fall), only the items marked as reached, and of a
+    // terrain chunk only its cells there.
     void draw_items(std::span<const DrawItem> items, const Frustum& frustum,
                     const std::map<std::string, GLint>& uniforms, const Bounds* only_receivers);
     // The sun's view of the casters near the eye and the screen regions their shadows can fall
@@ -333,6 +346,8 @@ class Renderer {
     float max_anisotropy_ = 1.0f;
     GLuint lit_ = 0;
     GLuint lit_shadowed_ = 0;
+    GLuint lit_terrain_ = 0;
+    GLuint lit_terrain_shadowed_ = 0;
     GLuint depth_ = 0;
     GLuint sky_ = 0;
     GLuint sky_sunless_ = 0;
@@ -346,6 +361,9 @@ class Renderer {
     GLuint occluder_vbo_ = 0;
     std::map<std::string, GLint> lit_uniforms_;
     std::map<std::string, GLint> lit_shadowed_uniforms_;
+    std::map<std::string, GLint> lit_terrain_uniforms_;
+    std::map<std::string, GLint> lit_terrain_shadowed_uniforms_;
+    std::map<std::pair<int, int>, GpuMesh> terrain_shapes_;  // by cells across and along
     GLuint white_ = 0;
 
     // The 3D target when the resolution factor is below 1.

@@ -12,7 +12,7 @@ namespace hr {
 // on SDL's offscreen driver (EGL, no X server).
 class GlContext {
   public:
-    GlContext(int profile, int major, int minor) {
+    GlContext(int profile, int major, int minor, int width = 64, int height = 64) {
         if (!std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
             why_ = std::string("no video: ") + SDL_GetError();
@@ -25,7 +25,8 @@ class GlContext {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, profile);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, major);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, minor);
-        window_ = SDL_CreateWindow("gl test", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        window_ =
+            SDL_CreateWindow("gl test", 0, 0, width, height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (window_) context_ = SDL_GL_CreateContext(window_);
         if (!context_) why_ = std::string("no GL context: ") + SDL_GetError();
     }
