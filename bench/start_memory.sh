@@ -2,7 +2,7 @@
 # Start-up and memory: the time from the process's start to its first picture over RUNS warm
 # starts (median), and the peak resident memory of the menu and of a level's driving scene.
 #   bench/start_memory.sh [RUNS] [GAME]     (defaults 10, build/release/haulroad)
-# Needs a display (DISPLAY, or xvfb-run) and GNU time (/usr/bin/time).
+# Needs a display (DISPLAY, or xvfb-run).
 set -euo pipefail
 runs=${1:-10}
 game=${2:-build/release/haulroad}
@@ -20,9 +20,23 @@ done
 printf '%s\n' "${firsts[@]}" | sort -n |
   awk '{ a[NR] = $1 } END { printf "first frame: median %d ms over %d starts (%d to %d)\n",
        a[int((NR + 1) / 2)], NR, a[1], a[NR] }'
-peak() {
-  /usr/bin/time -f '%M' "$game" --scene "$1" --data-dir "$data" --frames 300 2>&1 >/dev/null |
-    tail -1 | awk -v s="$1" '{ printf "%s: peak resident %.1f MiB\n", s, $1 / 1024 }'
+# Peak resident (the most the process ever held) and the resident memory once settled (after
+# 5 s), with how much of it is Mesa's: its libraries' pages (libLLVM, the swrast driver); what the
+# driver allocates is in the heap and cannot be told from ours there.
+memory() {
+  "$game" --scene "$1" --data-dir "$data" >/dev/null 2>&1 &
+  local pid=$!
+  sleep 5
+  local settled mesa peak
+  settled=$(awk '/^VmRSS/ { print $2 }' "/proc/$pid/status")
+  peak=$(awk '/^VmHWM/ { print $2 }' "/proc/$pid/status")
+  mesa=$(awk '/^[0-9a-f]/ { name = $6 } /^Rss/ && name ~ /libLLVM|dri\// { s += $2 } END { print s + 0 }' \
+    "/proc/$pid/smaps")
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+  awk -v s="$1" -v p="$peak" -v r="$settled" -v m="$mesa" 'BEGIN {
+    printf "%s: peak resident %.1f MiB, settled %.1f MiB (of which Mesa'"'"'s libraries %.1f MiB)\n",
+      s, p / 1024, r / 1024, m / 1024 }'
 }
-peak MainMenu
-peak GamePlay
+memory MainMenu
+memory GamePlay

@@ -197,7 +197,8 @@ RecipeImage make_recipe_image(const nlohmann::json& recipe) {
             return {make_menu_backdrop(size_field(recipe, "width", 1280),
                                        size_field(recipe, "height", 550)),
                     false,
-                    {}};
+                    {},
+                    false};
         }
         if (kind == "coin") return {make_coin_texture(size_field(recipe, "size", 128)), false, {}};
         if (kind == "glyph") {

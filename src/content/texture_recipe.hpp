@@ -47,6 +47,9 @@ struct RecipeImage {
     Image image;
     bool repeat = true;  ///< tiles (ground, road) rather than clamps at its edges (signs, art)
     std::string error;   ///< non-empty: the recipe was not understood, `image` is plain white
+    /// Smaller levels for surfaces seen from afar; a picture shown about its own size (the
+    /// menu's backdrop) needs none, and their memory is saved.
+    bool mipmapped = true;
 };
 
 RecipeImage make_recipe_image(const nlohmann::json& recipe);

@@ -20,13 +20,20 @@ std::unique_ptr<SdlAudio> SdlAudio::open(Log& log) {
         log.debug(std::string("audio: no audio device (") + SDL_GetError() + "); running silent");
         return nullptr;
     }
-    if (Mix_OpenAudio(kRate, AUDIO_S16SYS, 2, 1024) != 0) {
+    // Every sound is mono, so the mixer is too where the device allows (half the samples to
+    // mix and keep); the rate stays 44.1 kHz, converted by SDL if the device runs at another.
+    if (Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, 1, 1024, nullptr,
+                            SDL_AUDIO_ALLOW_CHANNELS_CHANGE) != 0) {
         log.debug(std::string("audio: cannot open the device (") + Mix_GetError() +
                   "); running silent");
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
     std::unique_ptr<SdlAudio> audio(new SdlAudio(log));
+    int rate = 0;
+    Uint16 format = 0;
+    int channels = 0;
+    if (Mix_QuerySpec(&rate, &format, &channels) != 0 && channels > 0) audio->channels_ = channels;
     Mix_AllocateChannels(kChannels);
     for (int i = 0; i < kChannels; ++i)
         audio->effects_.push_back(std::make_unique<PitchEffect>());
@@ -77,15 +84,15 @@ bool SdlAudio::ready(Clip& clip) {
         log_->error("sound " + clip.recipe.dump() + ": " + error);
         return false;
     }
-    // Mono 44.1 kHz to the device's interleaved stereo.
-    clip.stereo.resize(sound->samples.size() * 2);
-    for (std::size_t i = 0; i < sound->samples.size(); ++i) {
-        clip.stereo[2 * i] = sound->samples[i];
-        clip.stereo[2 * i + 1] = sound->samples[i];
-    }
-    clip.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(clip.stereo.data()),
-                                   static_cast<Uint32>(clip.stereo.size() * sizeof(std::int16_t)));
-    // The mixer plays the stereo copy; the mono samples (a music loop's megabytes) go.
+    // Mono 44.1 kHz, each sample on every channel of the mixer.
+    const auto channels = static_cast<std::size_t>(channels_);
+    clip.pcm.resize(sound->samples.size() * channels);
+    for (std::size_t i = 0; i < sound->samples.size(); ++i)
+        std::fill_n(clip.pcm.begin() + static_cast<std::ptrdiff_t>(i * channels), channels,
+                    sound->samples[i]);
+    clip.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(clip.pcm.data()),
+                                   static_cast<Uint32>(clip.pcm.size() * sizeof(std::int16_t)));
+    // The mixer plays that copy; the synthesized samples (a music loop's megabytes) go.
     if (clip.chunk) clip.made = {};
     return clip.chunk != nullptr;
 }
@@ -190,7 +197,8 @@ void SdlAudio::set_pitch(int voice, float rate) {
     fx.rate.store(v.pitch);
     if (!v.effect) {
         SDL_LockAudio();
-        fx.stereo = &v.clip->stereo;
+        fx.pcm = &v.clip->pcm;
+        fx.channels = channels_;
         fx.position = 0.0;
         SDL_UnlockAudio();
         Mix_RegisterEffect(v.channel, &SdlAudio::pitch_effect, &SdlAudio::pitch_done, &fx);
@@ -200,21 +208,21 @@ void SdlAudio::set_pitch(int voice, float rate) {
 
 void SdlAudio::pitch_effect(int /*channel*/, void* stream, int len, void* data) {
     auto& fx = *static_cast<PitchEffect*>(data);
-    if (!fx.stereo || fx.stereo->empty()) return;
-    const std::vector<std::int16_t>& src = *fx.stereo;
-    const std::size_t frames = src.size() / 2;
+    if (!fx.pcm || fx.pcm->empty() || fx.channels <= 0) return;
+    const std::vector<std::int16_t>& src = *fx.pcm;
+    const auto channels = static_cast<std::size_t>(fx.channels);
+    const std::size_t frames = src.size() / channels;
     const double rate = fx.rate.load();
     auto* out = static_cast<std::int16_t*>(stream);
-    const int out_frames = len / static_cast<int>(2 * sizeof(std::int16_t));
+    const int out_frames = len / static_cast<int>(channels * sizeof(std::int16_t));
     double pos = fx.position;
     for (int i = 0; i < out_frames; ++i) {
         const auto a = static_cast<std::size_t>(pos);
         const std::size_t b = (a + 1) % frames;
         const double t = pos - static_cast<double>(a);
-        for (int ch = 0; ch < 2; ++ch) {
-            const double s = (1.0 - t) * src[2 * a + static_cast<std::size_t>(ch)] +
-                             t * src[2 * b + static_cast<std::size_t>(ch)];
-            out[2 * i + ch] = static_cast<std::int16_t>(s);
+        for (std::size_t ch = 0; ch < channels; ++ch) {
+            const double s = (1.0 - t) * src[channels * a + ch] + t * src[channels * b + ch];
+            out[channels * static_cast<std::size_t>(i) + ch] = static_cast<std::int16_t>(s);
         }
         pos += rate;
         // The loop wraps seamlessly, at whatever rate.

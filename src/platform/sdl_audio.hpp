@@ -50,7 +50,9 @@ class SdlAudio final : public AudioBackend {
     struct Clip {
         nlohmann::json recipe;
         std::shared_future<std::optional<SoundBuffer>> made;
-        std::vector<std::int16_t> stereo;  // the mixer's format: 44.1 kHz interleaved stereo
+        // The mixer's format: 44.1 kHz, its channels interleaved (one, where the device takes
+        // mono: every sound is mono).
+        std::vector<std::int16_t> pcm;
         Mix_Chunk* chunk = nullptr;
         bool failed = false;
     };
@@ -64,7 +66,8 @@ class SdlAudio final : public AudioBackend {
     };
     // The resampling effect's state, owned by the voice's channel while it is registered.
     struct PitchEffect {
-        const std::vector<std::int16_t>* stereo = nullptr;
+        const std::vector<std::int16_t>* pcm = nullptr;
+        int channels = 2;
         double position = 0.0;  // in frames
         std::atomic<float> rate{1.0f};
     };
@@ -75,6 +78,7 @@ class SdlAudio final : public AudioBackend {
     static void pitch_done(int channel, void* data);
 
     Log* log_;
+    int channels_ = 2;  // the mixer's
     float master_ = 1.0f;
     bool paused_ = false;
     int next_voice_ = 1;

@@ -729,13 +729,21 @@ void Renderer::finish_textures(bool wait) {
                 out.anisotropic = r.anisotropic;
                 out.error = made.error;
                 out.name = r.name;
+                // A picture without smaller levels is still made smaller by the limit.
+                if (!made.mipmapped && limit <= 0) {
+                    out.levels.push_back(std::move(made.image));
+                    return out;
+                }
                 std::vector<Image> mips = mip_chain(made.image);
                 // The texture limit drops the largest levels: level `limit` of the full chain
                 // (the image itself being level 0) becomes the base; at least 1 x 1 is left.
                 const int skip = std::clamp(limit, 0, static_cast<int>(mips.size()));
                 if (skip == 0) out.levels.push_back(std::move(made.image));
-                for (auto i = static_cast<std::size_t>(std::max(skip - 1, 0)); i < mips.size(); ++i)
+                for (auto i = static_cast<std::size_t>(std::max(skip - 1, 0)); i < mips.size();
+                     ++i) {
                     out.levels.push_back(std::move(mips[i]));
+                    if (!made.mipmapped) break;
+                }
                 return out;
             });
             requested_.erase(next);
@@ -763,7 +771,9 @@ void Renderer::upload_made(const std::string& key, MadeTexture made) {
                     static_cast<GLint>(made.levels.size() - 1));
     // Trilinear filtering costs a software rasterizer twice the texel reads of bilinear
     // filtering between mip levels; the difference shows little on a phone-sized screen.
-    const GLint min_filter = software_ ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR;
+    const GLint min_filter = made.levels.size() == 1 ? GL_LINEAR
+                             : software_             ? GL_LINEAR_MIPMAP_NEAREST
+                                                     : GL_LINEAR_MIPMAP_LINEAR;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min_filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     const GLint wrap = made.repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;

@@ -56,6 +56,7 @@ TEST(TextureRecipe, EachKindMakesItsImage) {
         EXPECT_EQ(made.image.width, c.width);
         EXPECT_EQ(made.image.height, c.height);
         EXPECT_EQ(made.repeat, c.repeat);
+        EXPECT_TRUE(made.mipmapped) << "seen from afar: smaller levels";
         const glm::vec3 m = mean_colour(made.image);
         for (int ch = 0; ch < 3; ++ch)
             EXPECT_NEAR(m[ch], c.mean[ch], c.tolerance) << ch;
@@ -229,6 +230,7 @@ TEST(TextureRecipe, BackdropIsARigOnARoadAtDusk) {
     const RecipeImage made = make_recipe_image(
         nlohmann::json::parse(R"({"kind": "backdrop", "width": 700, "height": 300})"));
     ASSERT_TRUE(made.error.empty()) << made.error;
+    EXPECT_FALSE(made.mipmapped) << "shown about its own size: no smaller levels to keep";
     const Image& img = made.image;
     expect_opaque_rgba(img, 700, 300);
     // Picture units: x from the middle in heights, y down in heights (as the picture is drawn).
