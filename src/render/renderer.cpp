@@ -74,7 +74,7 @@ float shadow_length(const Bounds& box, const glm::vec3& held_sun, float drop_m) 
 }  // namespace
 
 ShadowView fit_shadow_view(const Bounds& casters, float radius, const glm::vec3& sun_dir,
-                           int map_size, float drop_m) {
+                           int map_size, float drop_m, const glm::vec3& along) {
     const float sun_length = glm::length(sun_dir);
     glm::vec3 sun = sun_length > 1e-6f ? sun_dir / sun_length : glm::vec3(0, -1, 0);
     // A sun at or above the horizon would throw shadows without end; it is held a little above.
@@ -85,7 +85,10 @@ ShadowView fit_shadow_view(const Bounds& casters, float radius, const glm::vec3&
                             : 0.0f;
         sun = glm::vec3(sun.x * f, -kLowestSunY, sun.z * f);
     }
-    const glm::vec3 up = std::abs(sun.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+    glm::vec3 up = std::abs(sun.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+    // The casters' length as the map's vertical, where it is not (nearly) along the sun.
+    const glm::vec3 across_sun = along - sun * glm::dot(along, sun);
+    if (glm::length(across_sun) > 0.3f * glm::length(along)) up = glm::normalize(across_sun);
     const glm::vec3 centre = (casters.min + casters.max) * 0.5f;
     // Half the box's width: the casters' bounding sphere and a metre of empty border (lookups
     // there read as lit), rounded up to steps of 2 m.
@@ -110,6 +113,28 @@ ShadowView fit_shadow_view(const Bounds& casters, float radius, const glm::vec3&
     v.sun = sun;
     v.reach_box = bounds_of(shadow_reach(casters, sun, drop_m));
     return v;
+}
+
+glm::vec3 casters_long_axis(std::span<const glm::vec3> corners) {
+    if (corners.empty()) return glm::vec3(0.0f);
+    glm::dvec2 mean(0.0);
+    for (const glm::vec3& c : corners)
+        mean += glm::dvec2(c.x, c.z);
+    mean /= static_cast<double>(corners.size());
+    double xx = 0.0, xz = 0.0, zz = 0.0;
+    for (const glm::vec3& c : corners) {
+        const glm::dvec2 d = glm::dvec2(c.x, c.z) - mean;
+        xx += d.x * d.x;
+        xz += d.x * d.y;
+        zz += d.y * d.y;
+    }
+    // The spread's main axis; none where the spread is nearly round.
+    const double split = std::hypot(xx - zz, 2.0 * xz);
+    if (split < 0.2 * (xx + zz) || split <= 0.0) return glm::vec3(0.0f);
+    const double angle = 0.5 * std::atan2(2.0 * xz, xx - zz);
+    const double step = std::numbers::pi / 360.0;
+    const double held = std::round(angle / step) * step;
+    return {static_cast<float>(std::cos(held)), 0.0f, static_cast<float>(std::sin(held))};
 }
 
 Bounds bounds_of(const std::array<glm::vec3, 16>& points) {
@@ -1116,11 +1141,17 @@ Renderer::ShadowPlan Renderer::plan_shadows(const std::vector<DrawItem>& items,
     // as the caster turns, where the box around it grows and shrinks.
     Bounds casters{glm::vec3(1e30f), glm::vec3(-1e30f)};
     std::vector<glm::vec4> spheres;
+    std::vector<glm::vec3> corners;  // of each caster's own box, turned as it is
     for (const DrawItem& item : items) {
         if (!item.casts_shadow || item.distance > kShadowRangeM) continue;
         casters.min = glm::min(casters.min, item.world.min);
         casters.max = glm::max(casters.max, item.world.max);
         const Bounds& b = item.mesh->bounds;
+        for (int i = 0; i < 8; ++i) {
+            const glm::vec3 c{i & 1 ? b.max.x : b.min.x, i & 2 ? b.max.y : b.min.y,
+                              i & 4 ? b.max.z : b.min.z};
+            corners.push_back(glm::vec3(item.model * glm::vec4(c, 1.0f)));
+        }
         spheres.emplace_back(glm::vec3(item.model * glm::vec4((b.min + b.max) * 0.5f, 1.0f)),
                              glm::length(b.max - b.min) * 0.5f);
     }
@@ -1132,7 +1163,8 @@ Renderer::ShadowPlan Renderer::plan_shadows(const std::vector<DrawItem>& items,
             caster_radius,
             glm::distance(glm::vec3(sphere), (casters.min + casters.max) * 0.5f) + sphere.w);
     }
-    plan.view = fit_shadow_view(casters, caster_radius, sun_dir, kShadowMapSize, kShadowDropM);
+    plan.view = fit_shadow_view(casters, caster_radius, sun_dir, kShadowMapSize, kShadowDropM,
+                                casters_long_axis(corners));
     // Where on the screen shadows can fall: each caster's reach, joined where their pictures
     // overlap. A truck and its trailers, or two props far apart, need far fewer pixels this way
     // than the box around them all.

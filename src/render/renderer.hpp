@@ -79,7 +79,9 @@ struct Frustum {
 // Its width comes from the sphere in steps of 2 m, so it keeps its size as a truck turns, and it
 // moves in whole texels of a `map_size` map, so shadow edges do not crawl as the truck drives. A
 // sun nearly level with the horizon is taken as a little higher, so shadows stay a few times the
-// casters' height long.
+// casters' height long. With `along` (a level direction the casters are long in: a rig's length),
+// the map is turned so that it runs along its rows, and the shadows of the rig's straight edges
+// fall along texel rows and columns instead of across them in steps.
 inline constexpr float kLowestSunY = 0.2f;
 struct ShadowView {
     glm::mat4 view_proj{1.0f};         ///< world to the sun's clip space
@@ -89,7 +91,12 @@ struct ShadowView {
                                        ///< box moved along the sun to the ground
 };
 ShadowView fit_shadow_view(const Bounds& casters, float radius, const glm::vec3& sun_dir,
-                           int map_size, float drop_m);
+                           int map_size, float drop_m, const glm::vec3& along = glm::vec3(0.0f));
+
+// The level direction a set of boxes (`corners`: each box's eight corners, placed in the world) is
+// longest in, to the nearest half degree so that it holds still while they wobble; zero where
+// they are about as long one way as any other.
+glm::vec3 casters_long_axis(std::span<const glm::vec3> corners);
 
 // Where the shadow of a box can fall in a sun held as a ShadowView holds it: the box and the box
 // moved along the sun until its top is `drop_m` below its bottom.

@@ -209,6 +209,76 @@ TEST(ShadowView, KeepsItsSizeAsTheCasterTurnsAndMovesInWholeTexels) {
     }
 }
 
+TEST(ShadowView, TurnedAlongTheCastersLengthTheirLongEdgesFallAlongTexelRows) {
+    const glm::vec3 suns[] = {glm::normalize(glm::vec3(-0.4f, -0.8f, -0.45f)),
+                              glm::normalize(glm::vec3(0.8f, -0.5f, 0.2f)),
+                              glm::normalize(glm::vec3(0.1f, -0.3f, 0.9f))};
+    for (const glm::vec3& sun : suns) {
+        for (const float heading_deg : {0.0f, 27.0f, 90.0f, 143.0f}) {
+            SCOPED_TRACE(testing::Message() << "sun " << sun.x << "," << sun.y << "," << sun.z
+                                            << ", heading " << heading_deg);
+            const float a = glm::radians(heading_deg);
+            const glm::vec3 along{std::cos(a), 0.0f, std::sin(a)};
+            const Bounds rig{{-16, 0, -16}, {16, 4, 16}};
+            const ShadowView v = fit_shadow_view(rig, 17.0f, sun, 512, 3.0f, along);
+            // A trailer's top edge, 14 m of it: every point of it in the same texel column.
+            const glm::vec3 first = shadow_texel(v, -7.0f * along + glm::vec3(0, 4, 0), 512);
+            for (float t = -7.0f; t <= 7.0f; t += 1.75f) {
+                const glm::vec3 p = shadow_texel(v, t * along + glm::vec3(0, 4, 0), 512);
+                EXPECT_NEAR(p.x, first.x, 1e-2f) << t;
+            }
+            const glm::vec3 last = shadow_texel(v, 7.0f * along + glm::vec3(0, 4, 0), 512);
+            EXPECT_GT(std::abs(last.y - first.y), 50.0f) << "and running down the map";
+        }
+    }
+    // Without a direction the map keeps the world's up as its vertical.
+    const glm::vec3 sun = suns[0];
+    const ShadowView plain = fit_shadow_view({{-2, 0, -2}, {2, 4, 2}}, 3.0f, sun, 512, 3.0f);
+    const ShadowView zero =
+        fit_shadow_view({{-2, 0, -2}, {2, 4, 2}}, 3.0f, sun, 512, 3.0f, glm::vec3(0.0f));
+    EXPECT_EQ(plain.view_proj, zero.view_proj);
+}
+
+TEST(ShadowView, TheCastersLongAxisIsTheirLengthToHalfADegreeAndNoneForARoundSpread) {
+    // A 2.5 x 13 m trailer's box turned `deg` about the vertical, its eight corners.
+    const auto trailer = [](float deg, glm::vec3 at) {
+        const glm::mat4 m =
+            glm::rotate(glm::translate(glm::mat4(1.0f), at), glm::radians(deg), glm::vec3(0, 1, 0));
+        std::vector<glm::vec3> corners;
+        for (int i = 0; i < 8; ++i) {
+            const glm::vec3 c{i & 1 ? 1.25f : -1.25f, i & 2 ? 4.0f : 0.0f, i & 4 ? 6.5f : -6.5f};
+            corners.push_back(glm::vec3(m * glm::vec4(c, 1.0f)));
+        }
+        return corners;
+    };
+    const struct {
+        float deg;
+        float want_deg;  // the axis's heading, as a line (either way along it)
+    } cases[] = {{0.0f, 0.0f}, {30.1f, 30.0f}, {90.0f, 90.0f}, {-44.0f, -44.0f}, {135.2f, 135.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.deg);
+        const glm::vec3 axis = casters_long_axis(trailer(c.deg, {5, 0, -3}));
+        // The box's length runs along its local z: turned by `deg`, (sin, 0, cos).
+        const float w = glm::radians(c.want_deg);
+        const glm::vec3 want{std::sin(w), 0.0f, std::cos(w)};
+        EXPECT_NEAR(std::abs(glm::dot(axis, want)), 1.0f, 1e-6f);
+        EXPECT_FLOAT_EQ(axis.y, 0.0f);
+    }
+    // A tractor and two trailers in a row: the row's length.
+    std::vector<glm::vec3> rig = trailer(0.0f, {0, 0, 0});
+    for (const glm::vec3& c : trailer(90.0f, {0, 0, 10}))  // a short box across, further on
+        rig.push_back(c);
+    for (const glm::vec3& c : trailer(0.0f, {0, 0, 24}))
+        rig.push_back(c);
+    EXPECT_NEAR(std::abs(casters_long_axis(rig).z), 1.0f, 1e-4f);
+    // A square crate, or nothing: no direction.
+    std::vector<glm::vec3> crate;
+    for (int i = 0; i < 8; ++i)
+        crate.push_back({i & 1 ? 1.5f : -1.5f, i & 2 ? 3.0f : 0.0f, i & 4 ? 1.5f : -1.5f});
+    EXPECT_EQ(casters_long_axis(crate), glm::vec3(0.0f));
+    EXPECT_EQ(casters_long_axis({}), glm::vec3(0.0f));
+}
+
 TEST(ShadowView, ScreenRectangleOfWhereShadowsFall) {
     // Camera at the origin looking down -Z at 1280 x 720.
     const glm::mat4 view_proj = glm::perspective(glm::radians(60.0f), 16.0f / 9.0f, 0.5f, 500.0f);
