@@ -17,8 +17,8 @@ namespace {
 using WallClock = std::chrono::steady_clock;
 // A frame longer than this (a stall, a debugger) advances the game by this much only.
 constexpr Nanos kMaxFrameNs = 100'000'000;
-// How long an idle frame waits for input: six periods, within a frame's longest advance.
-constexpr int kIdleWaitMs = 100;
+// How long an idle frame waits for input: twelve periods, within a frame's longest advance.
+constexpr int kIdleWaitMs = 200;
 
 // `--bench`: the time of each frame, printed as a summary when the run ends. The first frames
 // are left out: they compile shaders and upload textures, which the cold-start figure covers.
@@ -98,8 +98,8 @@ int FrameLoop::run(const Options& options) {
     for (;;) {
         const auto frame_start = WallClock::now();
         // In the background, wait for the window to come back; after a frame that drew nothing
-        // (an idle menu), wait for input, but no longer than six periods, so that timers and
-        // the ad network's answers are still seen within 100 ms and each frame advances the game
+        // (an idle menu), wait for input, but no longer than twelve periods, so that timers and
+        // the ad network's answers are still seen within 200 ms and each frame advances the game
         // by whole periods.
         const int wait_ms = paused ? 100 : (idle && idle_waits ? kIdleWaitMs : 0);
         const Frontend::Pumped p = frontend_->pump(game_->engine(), wait_ms);

@@ -53,9 +53,9 @@ class FrameLoop {
     // frames a second on a fixed schedule (`FrameSchedule`: each frame advances the game by the
     // whole periods it covered, 0 until the first picture is up), standing still while the
     // frontend is paused; after a frame that drew nothing (an idle menu) it waits for an event
-    // instead, for up to six periods, so an idle menu runs ten frames a second (not in a `--frames`
-    // run). `--frames N` ends the run after N frames; `--bench` runs uncapped, each frame as long
-    // as it took (at most 100 ms), and prints the frame times at the end;
+    // instead, for up to twelve periods, so an idle menu runs five frames a second (not in a
+    // `--frames` run). `--frames N` ends the run after N frames; `--bench` runs uncapped, each
+    // frame as long as it took (at most 100 ms), and prints the frame times at the end;
     // `--bench-capped` keeps the cap and prints the intervals between frames. Returns the
     // process exit code.
     int run(const Options& options);

@@ -16,8 +16,9 @@ namespace hr {
 class FrameSchedule {
   public:
     static constexpr Nanos kPeriodNs = kHeadlessFrameNs;
-    // Longest a frame advances the game (a debugger stop, a slow disk): eight periods, 133 ms.
-    static constexpr Nanos kMaxPeriods = 8;
+    // Longest a frame advances the game (a debugger stop, a slow disk): fifteen periods, 250 ms,
+    // more than an idle menu's wait for input (200 ms), so the game keeps time through it.
+    static constexpr Nanos kMaxPeriods = 15;
 
     explicit FrameSchedule(Nanos now) : due_(now) {}
 
