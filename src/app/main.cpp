@@ -47,10 +47,15 @@ int run_headless(const hr::Options& options, const char* program) {
 
 int main(int argc, char** argv) {
 #if defined(__GLIBC__)
-    // Large blocks (a texture's pixels while it is made, a mesh on its way to the driver) get
-    // pages of their own and give them back when freed. Left to itself glibc raises this
-    // threshold after the first such block is freed, and later ones stay resident in its heap.
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    // Blocks of a megabyte and more (a texture's pixels while it is made) get pages of their own
+    // and give them back when freed. Left to itself glibc raises this threshold after the first
+    // such block is freed, and later ones stay resident in its heap. Fixing it fixes the heap's
+    // trim threshold too, which is set to keep 4 MB: with less, the heap's top was given back and
+    // taken again hundreds of times a second while driving (the driver's per-frame buffers), and
+    // the page faults cost the main thread about a tenth of its time; a lower threshold mapped
+    // and unmapped some of those buffers every frame.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
 #endif
     std::vector<std::string> args(argv + 1, argv + argc);
     hr::ParsedOptions parsed = hr::parse_options(args);

@@ -127,23 +127,6 @@ void require(bool condition, const char* message) {
     if (!condition) throw std::invalid_argument(message);
 }
 
-// dh/dx and dh/dz at a sample, by central differences inside the grid and one-sided ones on its
-// border, so a planar slope gets its exact normal everywhere.
-glm::vec3 heightfield_normal(const std::vector<float>& heights, int cols, int rows, float cell,
-                             int x, int z) {
-    auto h = [&](int xi, int zi) {
-        return heights[static_cast<std::size_t>(zi) * static_cast<std::size_t>(cols) +
-                       static_cast<std::size_t>(xi)];
-    };
-    const int xa = std::max(x - 1, 0);
-    const int xb = std::min(x + 1, cols - 1);
-    const int za = std::max(z - 1, 0);
-    const int zb = std::min(z + 1, rows - 1);
-    const float dhdx = (h(xb, z) - h(xa, z)) / (static_cast<float>(xb - xa) * cell);
-    const float dhdz = (h(x, zb) - h(x, za)) / (static_cast<float>(zb - za) * cell);
-    return glm::normalize(glm::vec3{-dhdx, 1.0f, -dhdz});
-}
-
 // Triangles over a (nx + 1) x (nz + 1) grid of vertices stored x-fastest from `base`, wound
 // counter-clockwise seen from +Y.
 void add_grid_triangles(MeshData& mesh, std::uint32_t base, int nx, int nz) {
@@ -162,6 +145,23 @@ void add_grid_triangles(MeshData& mesh, std::uint32_t base, int nx, int nz) {
 }
 
 }  // namespace
+
+// dh/dx and dh/dz at a sample, by central differences inside the grid and one-sided ones on its
+// border, so a planar slope gets its exact normal everywhere.
+glm::vec3 heightfield_normal(const std::vector<float>& heights, int cols, int rows, float cell,
+                             int x, int z) {
+    auto h = [&](int xi, int zi) {
+        return heights[static_cast<std::size_t>(zi) * static_cast<std::size_t>(cols) +
+                       static_cast<std::size_t>(xi)];
+    };
+    const int xa = std::max(x - 1, 0);
+    const int xb = std::min(x + 1, cols - 1);
+    const int za = std::max(z - 1, 0);
+    const int zb = std::min(z + 1, rows - 1);
+    const float dhdx = (h(xb, z) - h(xa, z)) / (static_cast<float>(xb - xa) * cell);
+    const float dhdz = (h(x, zb) - h(x, za)) / (static_cast<float>(zb - za) * cell);
+    return glm::normalize(glm::vec3{-dhdx, 1.0f, -dhdz});
+}
 
 MeshData make_box(glm::vec3 size) {
     require(size.x > 0 && size.y > 0 && size.z > 0, "make_box: sizes must be positive");
@@ -447,18 +447,6 @@ MeshData make_heightfield_chunk(const std::vector<float>& heights, int cols, int
     }
     add_grid_triangles(mesh, 0, g.xb - g.xa, g.zb - g.za);
     return mesh;
-}
-
-std::vector<glm::vec3> heightfield_normals(const std::vector<float>& heights, int cols, int rows,
-                                           float cell_size) {
-    const ChunkGrid g(heights, cols, rows, cell_size, 0, 0, cols - 1, rows - 1);
-    std::vector<glm::vec3> normals;
-    normals.reserve(heights.size());
-    for (int z = 0; z < rows; ++z) {
-        for (int x = 0; x < cols; ++x)
-            normals.push_back(heightfield_normal(heights, cols, rows, cell_size, x, z));
-    }
-    return normals;
 }
 
 std::vector<std::uint32_t> heightfield_level_indices(int chunk_cols, int chunk_rows, int step,

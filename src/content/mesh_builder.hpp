@@ -92,10 +92,10 @@ MeshData make_heightfield(const std::vector<float>& heights, int cols, int rows,
 MeshData make_heightfield_chunk(const std::vector<float>& heights, int cols, int rows,
                                 float cell_size, int x0, int z0, int chunk_cols, int chunk_rows);
 
-// The smooth normal at every sample of a heightfield, row by row as the heights: those that
-// make_heightfield gives its vertices.
-std::vector<glm::vec3> heightfield_normals(const std::vector<float>& heights, int cols, int rows,
-                                           float cell_size);
+// The smooth normal at sample (x, z) of a heightfield (inside the grid): the one make_heightfield
+// gives that vertex.
+glm::vec3 heightfield_normal(const std::vector<float>& heights, int cols, int rows, float cell_size,
+                             int x, int z);
 
 // For each side of a terrain chunk, the step (in cells) of the samples that a finer chunk beyond
 // it keeps there, or 0 where the chunk beyond is no finer or there is none. z_low is the side at

@@ -579,9 +579,13 @@ Renderer::TerrainGeometry& Renderer::terrain_geometry(const Terrain& terrain) {
         };
         g.heights = sample_texture(GL_R32F, GL_RED, GL_FLOAT, heights.data());
         {
-            const std::vector<glm::vec3> normals = heightfield_normals(heights, n, n, spacing);
-            std::vector<std::uint32_t> packed(normals.size());
-            std::transform(normals.begin(), normals.end(), packed.begin(), pack_normal);
+            // Packed as they are worked out: a list of the normals would be three times the size.
+            std::vector<std::uint32_t> packed;
+            packed.reserve(heights.size());
+            for (int z = 0; z < n; ++z) {
+                for (int x = 0; x < n; ++x)
+                    packed.push_back(pack_normal(heightfield_normal(heights, n, n, spacing, x, z)));
+            }
             g.normals =
                 sample_texture(GL_RGB10_A2, GL_RGBA, GL_UNSIGNED_INT_2_10_10_10_REV, packed.data());
         }

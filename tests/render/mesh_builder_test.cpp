@@ -345,14 +345,17 @@ TEST(MeshSurfaces, HeightfieldNormalsFollowACurvedSurface) {
         ++checked;
     }
     EXPECT_EQ(checked, (n - 2) * (n - 2));
-    // The normals by sample, which the renderer reads the ground's vertices from, are the same
-    // as the mesh's, edges included (a rectangle, so rows and columns cannot be mixed up).
+    // The normal of each sample, which the renderer reads the ground's vertices from, is the
+    // mesh's, edges included (a rectangle, so rows and columns cannot be mixed up).
     const auto wide = sample_grid(9, 5, cell, [&](float x, float z) { return x * x - 2 * z; });
-    const std::vector<glm::vec3> by_sample = heightfield_normals(wide, 9, 5, cell);
     const MeshData wide_field = make_heightfield(wide, 9, 5, cell);
-    ASSERT_EQ(by_sample.size(), wide_field.vertices.size());
-    for (std::size_t i = 0; i < by_sample.size(); ++i)
-        expect_vec_near(by_sample[i], wide_field.vertices[i].normal, 0.0f);
+    ASSERT_EQ(wide_field.vertices.size(), 9u * 5u);
+    for (int z = 0; z < 5; ++z) {
+        for (int x = 0; x < 9; ++x) {
+            expect_vec_near(heightfield_normal(wide, 9, 5, cell, x, z),
+                            wide_field.vertices[static_cast<std::size_t>(z * 9 + x)].normal, 0.0f);
+        }
+    }
 }
 
 TEST(MeshSurfaces, HeightfieldChunksTileTheWholeFieldWithoutSeams) {
