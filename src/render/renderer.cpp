@@ -712,8 +712,10 @@ void Renderer::forget_scene_geometry() {
         release(m);
     roads_.clear();
     road_layers_.clear();
+    // Instanced patches draw with their scenery's shared arrays and buffers, released below.
     for (auto& [sc, batches] : scenery_) {
         for (SceneryGpu& b : batches) {
+            if (b.mesh.placements) continue;
             release(b.mesh);
             release(b.far);
         }
@@ -722,6 +724,8 @@ void Renderer::forget_scene_geometry() {
     for (auto& [sc, buffers] : scenery_buffers_) {
         for (GpuMesh& m : buffers.shapes)
             release(m);
+        if (!buffers.vaos.empty())
+            glDeleteVertexArrays(static_cast<GLsizei>(buffers.vaos.size()), buffers.vaos.data());
         if (buffers.placements) glDeleteBuffers(1, &buffers.placements);
     }
     scenery_buffers_.clear();
@@ -1206,6 +1210,7 @@ void Renderer::draw_shadow_map(const std::vector<DrawItem>& items, const ShadowV
         glUniformMatrix4fv(model_loc, 1, GL_FALSE, glm::value_ptr(item.model));
         glBindVertexArray(item.mesh->vao);
         if (item.mesh->instances > 0) {
+            point_placements(*item.mesh);
             glDrawElementsInstanced(GL_TRIANGLES, item.mesh->count, GL_UNSIGNED_INT, nullptr,
                                     item.mesh->instances);
         } else {
@@ -1339,6 +1344,7 @@ void Renderer::draw_items(std::span<const DrawItem> items, const Frustum& frustu
         const glm::ivec4 cells =
             only_receivers ? cells_within(*item.mesh, item.model, *only_receivers) : glm::ivec4(-1);
         if (cells.x < 0 && item.mesh->instances > 0) {
+            point_placements(*item.mesh);
             stats_.triangles += static_cast<long>(item.mesh->count / 3) * item.mesh->instances;
             glDrawElementsInstanced(GL_TRIANGLES, item.mesh->count, GL_UNSIGNED_INT, nullptr,
                                     item.mesh->instances);

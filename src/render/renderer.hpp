@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <array>
+#include <cstdint>
 #include <future>
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
@@ -219,6 +220,10 @@ class Renderer {
         glm::vec2 first_cell{0.0f};  // the x, z of the chunk's -x, -z corner (object space)
         float cell_m = 0.0f;
         glm::ivec2 first_sample{0};  // and that corner's sample in the terrain's textures
+        // For a patch of instanced copies: the buffer of their placements and where its first
+        // copy's are (the vertex array is its prop's, shared by every patch).
+        GLuint placements = 0;
+        std::uintptr_t placement_offset = 0;
     };
     struct GpuTexture {
         GLuint id = 0;
@@ -280,6 +285,7 @@ class Renderer {
     // the placements of every copy, patch after patch.
     struct SceneryBuffers {
         std::vector<GpuMesh> shapes;
+        std::vector<GLuint> vaos;  // a shape's, with the placements as instanced attributes
         GLuint placements = 0;
     };
 
@@ -306,6 +312,8 @@ class Renderer {
                         int target_rows, std::vector<DrawItem>& items);
     // Sets the constant placement that meshes drawn one at a time read (the identity).
     static void reset_placement();
+    // Points the bound vertex array's placement attributes at an instanced patch's copies.
+    static void point_placements(const GpuMesh& patch);
     // The items of the shown meshes, terrain chunks, roads and scenery batches in reach of the
     // eye, their world boxes and distances worked out; meshes outside their distance band for a
     // view of `fov_deg` over `target_rows` are left out.

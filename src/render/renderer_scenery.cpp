@@ -17,6 +17,16 @@ void Renderer::reset_placement() {
     glVertexAttrib4f(6, 0.0f, 0.0f, 1.0f, 0.0f);
 }
 
+void Renderer::point_placements(const GpuMesh& patch) {
+    glBindBuffer(GL_ARRAY_BUFFER, patch.placements);
+    const auto row_stride = static_cast<GLsizei>(3 * sizeof(glm::vec4));
+    for (GLuint r = 0; r < 3; ++r) {
+        const std::uintptr_t offset = patch.placement_offset + r * sizeof(glm::vec4);
+        glVertexAttribPointer(4 + r, 4, GL_FLOAT, GL_FALSE, row_stride,
+                              reinterpret_cast<const void*>(offset));
+    }
+}
+
 std::vector<Renderer::SceneryGpu> Renderer::upload_instanced(const Scenery& scenery) {
     const SceneryInstances instances = scenery_instances(scenery);
     SceneryBuffers& buffers = scenery_buffers_[&scenery];
@@ -34,27 +44,32 @@ std::vector<Renderer::SceneryGpu> Renderer::upload_instanced(const Scenery& scen
     glBindBuffer(GL_ARRAY_BUFFER, buffers.placements);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(rows.size() * sizeof(glm::vec4)),
                  rows.data(), GL_STATIC_DRAW);
-    // A VAO of a shared mesh with a patch's placements.
-    const auto patch_vao = [&](const GpuMesh& shape, std::size_t patch) {
-        GpuMesh m;
-        m.count = shape.count;
-        m.instances = static_cast<GLsizei>(instances.patches[patch].copies.size());
-        m.bounds = instances.patches[patch].world;
-        glGenVertexArrays(1, &m.vao);
-        glBindVertexArray(m.vao);
+    // One VAO a shape, its placements read a copy at a time; each patch's draw points them at
+    // its own copies (point_placements). A VAO a patch cost the driver about 2.4 KB each, some
+    // 5 MB for the levels' two thousand patches of props.
+    const auto instanced_vao = [&](const GpuMesh& shape) {
+        GLuint vao = 0;
+        glGenVertexArrays(1, &vao);
+        glBindVertexArray(vao);
         glBindBuffer(GL_ARRAY_BUFFER, shape.vbo);
         set_vertex_layout();
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, shape.ibo);
-        glBindBuffer(GL_ARRAY_BUFFER, buffers.placements);
-        const auto row_stride = static_cast<GLsizei>(3 * sizeof(glm::vec4));
         for (GLuint r = 0; r < 3; ++r) {
-            const std::uintptr_t offset = (first_copy[patch] * 3 + r) * sizeof(glm::vec4);
             glEnableVertexAttribArray(4 + r);
-            glVertexAttribPointer(4 + r, 4, GL_FLOAT, GL_FALSE, row_stride,
-                                  reinterpret_cast<const void*>(offset));
             glVertexAttribDivisor(4 + r, 1);
         }
         glBindVertexArray(0);
+        buffers.vaos.push_back(vao);
+        return vao;
+    };
+    const auto patch_batch = [&](GLuint vao, const GpuMesh& shape, std::size_t patch) {
+        GpuMesh m;
+        m.vao = vao;
+        m.count = shape.count;
+        m.instances = static_cast<GLsizei>(instances.patches[patch].copies.size());
+        m.bounds = instances.patches[patch].world;
+        m.placements = buffers.placements;
+        m.placement_offset = first_copy[patch] * 3 * sizeof(glm::vec4);
         return m;
     };
     std::vector<SceneryGpu> out;
@@ -65,9 +80,11 @@ std::vector<Renderer::SceneryGpu> Renderer::upload_instanced(const Scenery& scen
         buffers.shapes.push_back(near);
         const GpuMesh far = shape.far.indices.empty() ? GpuMesh{} : upload(shape.far);
         if (far.vao) buffers.shapes.push_back(far);
+        const GLuint near_vao = instanced_vao(near);
+        const GLuint far_vao = far.vao ? instanced_vao(far) : 0;
         for (std::size_t p = 0; p < instances.patches.size(); ++p) {
-            SceneryGpu batch{patch_vao(near, p), shape.material, {}};
-            if (far.vao) batch.far = patch_vao(far, p);
+            SceneryGpu batch{patch_batch(near_vao, near, p), shape.material, {}};
+            if (far.vao) batch.far = patch_batch(far_vao, far, p);
             out.push_back(batch);
         }
     }
