@@ -65,6 +65,16 @@ bool Frustum::intersects(const glm::vec3& lo, const glm::vec3& hi) const {
 
 namespace {
 
+// A box's eight corners.
+std::array<glm::vec3, 8> corners_of(const Bounds& b) {
+    std::array<glm::vec3, 8> corners{};
+    for (int i = 0; i < 8; ++i) {
+        corners[static_cast<std::size_t>(i)] = {
+            i & 1 ? b.max.x : b.min.x, i & 2 ? b.max.y : b.min.y, i & 4 ? b.max.z : b.min.z};
+    }
+    return corners;
+}
+
 // How far along the (held) sun a shadow travels from the box's top to `drop_m` below its bottom:
 // the ground under a vehicle.
 float shadow_length(const Bounds& box, const glm::vec3& held_sun, float drop_m) {
@@ -149,11 +159,10 @@ Bounds bounds_of(const std::array<glm::vec3, 16>& points) {
 std::array<glm::vec3, 16> shadow_reach(const Bounds& box, const glm::vec3& held_sun, float drop_m) {
     const float reach = shadow_length(box, held_sun, drop_m);
     std::array<glm::vec3, 16> corners{};
-    for (int i = 0; i < 8; ++i) {
-        const glm::vec3 p{i & 1 ? box.max.x : box.min.x, i & 2 ? box.max.y : box.min.y,
-                          i & 4 ? box.max.z : box.min.z};
-        corners[static_cast<std::size_t>(i)] = p;
-        corners[static_cast<std::size_t>(i + 8)] = p + held_sun * reach;
+    const std::array<glm::vec3, 8> box_corners = corners_of(box);
+    for (std::size_t i = 0; i < 8; ++i) {
+        corners[i] = box_corners[i];
+        corners[i + 8] = box_corners[i] + held_sun * reach;
     }
     return corners;
 }
@@ -294,9 +303,7 @@ glm::mat4 world_matrix(const SceneObject& o) {
 // The box `b` moved by `m`, as an axis-aligned box again.
 Bounds transformed(const Bounds& b, const glm::mat4& m) {
     Bounds out{glm::vec3(1e30f), glm::vec3(-1e30f)};
-    for (int i = 0; i < 8; ++i) {
-        const glm::vec3 corner{i & 1 ? b.max.x : b.min.x, i & 2 ? b.max.y : b.min.y,
-                               i & 4 ? b.max.z : b.min.z};
+    for (const glm::vec3& corner : corners_of(b)) {
         const glm::vec3 p = glm::vec3(m * glm::vec4(corner, 1.0f));
         out.min = glm::min(out.min, p);
         out.max = glm::max(out.max, p);
@@ -317,9 +324,7 @@ glm::ivec4 terrain_cells_within(glm::ivec2 cells, glm::vec2 first_cell, float ce
     const glm::mat4 to_object = glm::inverse(model);
     glm::vec2 lo(1e30f);
     glm::vec2 hi(-1e30f);
-    for (int i = 0; i < 8; ++i) {
-        const glm::vec3 corner{i & 1 ? box.max.x : box.min.x, i & 2 ? box.max.y : box.min.y,
-                               i & 4 ? box.max.z : box.min.z};
+    for (const glm::vec3& corner : corners_of(box)) {
         const glm::vec3 p = glm::vec3(to_object * glm::vec4(corner, 1.0f));
         lo = glm::min(lo, glm::vec2(p.x, p.z));
         hi = glm::max(hi, glm::vec2(p.x, p.z));
@@ -1155,11 +1160,8 @@ Renderer::ShadowPlan Renderer::plan_shadows(const std::vector<DrawItem>& items,
         casters.min = glm::min(casters.min, item.world.min);
         casters.max = glm::max(casters.max, item.world.max);
         const Bounds& b = item.mesh->bounds;
-        for (int i = 0; i < 8; ++i) {
-            const glm::vec3 c{i & 1 ? b.max.x : b.min.x, i & 2 ? b.max.y : b.min.y,
-                              i & 4 ? b.max.z : b.min.z};
+        for (const glm::vec3& c : corners_of(b))
             corners.push_back(glm::vec3(item.model * glm::vec4(c, 1.0f)));
-        }
         spheres.emplace_back(glm::vec3(item.model * glm::vec4((b.min + b.max) * 0.5f, 1.0f)),
                              glm::length(b.max - b.min) * 0.5f);
     }
