@@ -46,7 +46,9 @@ void add_container(PieceList& out, const TrailerSettings& t) {
     // Corner posts and castings, where the twist locks hold it to the chassis.
     for (const float end : {-1.0f, 1.0f}) {
         const float cz = z + end * (0.5f * length - 0.08f);
-        out.pair("box", {0.16f, size.y, 0.16f}, {1.14f, y, cz}, "body");
+        // The posts end a centimetre inside the castings: flush faces of two colours would
+        // flicker between them.
+        out.pair("box", {0.16f, size.y - 0.02f, 0.16f}, {1.14f, y, cz}, "body");
         out.pair("box", {0.18f, 0.12f, 0.18f}, {1.14f, kTop + 0.06f, cz}, "dark");
         out.pair("box", {0.18f, 0.12f, 0.18f}, {1.14f, kTop + size.y - 0.06f, cz}, "dark");
     }
@@ -100,12 +102,14 @@ void add_flatbed(PieceList& out, const TrailerSettings& t) {
     for (const float x : {0.3f, 0.9f})
         out.tint("box", {0.015f, 0.004f, t.length_m - 0.1f}, {x, kTop + 0.071f, 0.0f}, kDarkWood)
             .mirror_x = true;
-    out.pair("box", {0.08f, 0.22f, t.length_m}, {1.22f, kTop - 0.04f, 0.0f}, "body");
+    // The rails' tops 5 mm under the deck's, the headboard's posts 5 mm inside its edge: no
+    // face of one colour lies flush on one of another.
+    out.pair("box", {0.08f, 0.22f, t.length_m}, {1.22f, kTop - 0.045f, 0.0f}, "body");
     for (float z = -half + 0.6f; z < half - 0.3f; z += 1.2f)
         out.pair("box", {0.05f, 0.12f, 0.08f}, {1.27f, kTop - 0.05f, z}, "dark");
     // The headboard: a framed mesh.
     const float hz = half - 0.15f;
-    out.pair("box", {0.1f, 1.45f, 0.1f}, {1.17f, kTop + 0.72f, hz}, "body");
+    out.pair("box", {0.1f, 1.45f, 0.1f}, {1.165f, kTop + 0.72f, hz}, "body");
     out.add("box", {2.44f, 0.1f, 0.1f}, {0.0f, kTop + 1.45f, hz}, "body");
     out.add("grille", {2.24f, 1.35f, 0.04f}, {0.0f, kTop + 0.72f, hz}, "steel");
     // Three loads, each strapped down twice with ratchet straps.
@@ -120,10 +124,12 @@ void add_flatbed(PieceList& out, const TrailerSettings& t) {
                      {0.14f, 0.36f, 0.22f});
         } else {
             out.tint("box", {2.16f, h, 2.56f}, {0.0f, y, z}, kWood);
-            for (const float by : {y - 0.5f * h + 0.06f, y + 0.5f * h - 0.06f})
+            // The battens and corner posts stop a centimetre short of the crate's top and
+            // bottom, which would otherwise flicker between the two woods.
+            for (const float by : {y - 0.5f * h + 0.07f, y + 0.5f * h - 0.07f})
                 out.tint("box", {2.2f, 0.12f, 2.6f}, {0.0f, by, z}, kDarkWood);
             for (const float cz : {z - 1.25f, z + 1.25f})
-                out.tint("box", {0.1f, h, 0.1f}, {1.06f, y, cz}, kDarkWood).mirror_x = true;
+                out.tint("box", {0.1f, h - 0.02f, 0.1f}, {1.06f, y, cz}, kDarkWood).mirror_x = true;
         }
         for (const float sz : {z - 0.7f, z + 0.7f}) {
             out.tint("box", {2.26f, 0.012f, 0.05f}, {0.0f, kTop + 0.07f + h + 0.006f, sz}, kStrap);
@@ -143,7 +149,7 @@ void add_box_body(PieceList& out, const TrailerSettings& t) {
     const float back = z - 0.5f * length;
     out.add("bevel_box", {2.55f, height, length}, {0.0f, y, z}, "body");
     for (const float ry : {kTop + 0.12f, kTop + height - 0.02f})
-        out.pair("box", {0.04f, 0.12f, length}, {1.28f, ry, z}, "alu");
+        out.pair("box", {0.04f, 0.12f, length - 0.02f}, {1.28f, ry, z}, "alu");
     for (float sz = back + 1.2f; sz < front - 0.5f; sz += 1.2f) {
         ModelPiece& seam =
             out.tint("box", {0.012f, height - 0.3f, 0.05f}, {1.277f, y, sz}, {0.8f, 0.81f, 0.83f});
@@ -160,7 +166,9 @@ void add_box_body(PieceList& out, const TrailerSettings& t) {
     out.tint("box", {1.9f, 0.12f, 0.02f}, {0.0f, uy + 0.5f, front + unit.z + 0.01f},
              {0.1f, 0.3f, 0.72f});
     out.add("box", {0.8f, 0.4f, 0.5f}, {-0.8f, kTop - 0.35f, front - 4.0f}, "alu");
-    out.pair("box", {0.08f, height, 0.08f}, {1.26f, y, back}, "alu");
+    // The rails and corner posts end a centimetre short of the body's faces (flush, two
+    // colours flicker).
+    out.pair("box", {0.08f, height - 0.02f, 0.08f}, {1.26f, y, back}, "alu");
     out.pair("bevel_box", {0.08f, 0.08f, 0.03f}, {1.15f, kTop + height - 0.1f, back - 0.02f},
              "tail_lamp");
     add_doors(out, back, 2.4f, kTop + 0.15f, height - 0.25f);
@@ -168,7 +176,8 @@ void add_box_body(PieceList& out, const TrailerSettings& t) {
 
 // A car of colour `paint` standing on a deck at height `deck` with its middle at `z`.
 void add_car(PieceList& out, float deck, float z, glm::vec3 paint) {
-    out.tint("bevel_box", {1.76f, 0.55f, 4.1f}, {0.0f, deck + 0.56f, z}, paint);
+    // 3.9 m long: on decks 4 m apart, cars a touch longer would overlap and flicker.
+    out.tint("bevel_box", {1.76f, 0.55f, 3.9f}, {0.0f, deck + 0.56f, z}, paint);
     // The cabin: windows all round under a painted roof, set back from the bonnet.
     out.add("bevel_box", {1.5f, 0.4f, 1.85f}, {0.0f, deck + 1.02f, z - 0.35f}, "glass");
     out.tint("bevel_box", {1.54f, 0.1f, 1.6f}, {0.0f, deck + 1.25f, z - 0.4f}, paint);
@@ -179,8 +188,8 @@ void add_car(PieceList& out, float deck, float z, glm::vec3 paint) {
         wheel.segments = 8;
         wheel.lod = ModelPiece::Lod::Near;
     }
-    out.pair("box", {0.32f, 0.1f, 0.02f}, {0.58f, deck + 0.64f, z + 2.055f}, "white");
-    out.pair("box", {0.28f, 0.08f, 0.02f}, {0.6f, deck + 0.66f, z - 2.055f}, "red");
+    out.pair("box", {0.32f, 0.1f, 0.02f}, {0.58f, deck + 0.64f, z + 1.955f}, "white");
+    out.pair("box", {0.28f, 0.08f, 0.02f}, {0.6f, deck + 0.66f, z - 1.955f}, "red");
 }
 
 void add_car_carrier(PieceList& out, const TrailerSettings& t) {
@@ -188,10 +197,13 @@ void add_car_carrier(PieceList& out, const TrailerSettings& t) {
     const float upper = kTop + 1.95f;
     out.add("box", {2.5f, 0.06f, t.length_m - 0.6f}, {0.0f, kTop + 0.03f, -0.3f}, "steel");
     out.add("box", {2.5f, 0.08f, t.length_m - 2.0f}, {0.0f, upper, -0.6f}, "steel");
-    out.pair("box", {0.08f, 0.2f, t.length_m - 2.0f}, {1.22f, upper + 0.12f, -0.6f}, "body");
-    out.pair("box", {0.08f, 0.2f, t.length_m - 0.6f}, {1.22f, kTop + 0.05f, -0.3f}, "body");
+    // The side beams end, and the posts stand, a little inside the decks' faces: flush faces
+    // of two colours flicker.
+    out.pair("box", {0.08f, 0.2f, t.length_m - 2.02f}, {1.22f, upper + 0.12f, -0.6f}, "body");
+    out.pair("box", {0.08f, 0.2f, t.length_m - 0.62f}, {1.22f, kTop + 0.05f, -0.3f}, "body");
     for (float z = -half + 0.5f; z < half - 1.4f; z += 2.2f)
-        out.pair("box", {0.1f, upper - kTop, 0.12f}, {1.2f, 0.5f * (kTop + upper), z}, "body");
+        out.pair("box", {0.1f, upper - kTop - 0.02f, 0.12f}, {1.195f, 0.5f * (kTop + upper), z},
+                 "body");
     out.pair("box", {0.4f, 0.04f, 1.6f}, {0.7f, kTop - 0.2f, -half - 0.1f}, "steel",
              {-15.0f, 0.0f, 0.0f});
     constexpr std::array<glm::vec3, 6> paints = {
@@ -211,7 +223,8 @@ void add_logs(PieceList& out, const TrailerSettings& t) {
     for (int i = 0; i < 4; ++i) {
         const float z = -half + 1.0f + static_cast<float>(i) * (t.length_m - 2.0f) / 3.0f;
         out.add("box", {2.5f, 0.16f, 0.2f}, {0.0f, kTop + 0.08f, z}, "dark");
-        out.pair("box", {0.1f, 1.9f, 0.1f}, {1.2f, kTop + 1.1f, z}, "steel");
+        // The stakes stand 5 mm inside the bolster's ends, not flush with them.
+        out.pair("box", {0.1f, 1.9f, 0.1f}, {1.195f, kTop + 1.1f, z}, "steel");
     }
     // A pyramid of logs, each a little different in girth, length and bark.
     struct Log {

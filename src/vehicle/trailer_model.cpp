@@ -52,7 +52,7 @@ void add_legs(PieceList& out, const TrailerSettings& t, bool legs_down) {
     out.add("cylinder", {0.035f, 0.35f, 0.035f}, {x + 0.25f, 0.95f, z}, "steel",
             {0.0f, 0.0f, 90.0f});
     // Far away each leg is one post, so a waiting trailer still stands on something.
-    const float post_bottom = lift;
+    const float post_bottom = lift + 0.01f;  // inside the foot, not flush with its sole
     ModelPiece& post = out.pair("box", {0.15f, top - post_bottom, 0.15f},
                                 {x, 0.5f * (top + post_bottom), z}, "steel");
     post.lod = ModelPiece::Lod::Far;

@@ -2,8 +2,11 @@
 // screen, and what each costs (triangles handed to the rasterizer, draw calls).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/mesh.hpp"
 #include "engine/scene.hpp"
@@ -126,6 +129,105 @@ TEST_F(Vehicles, AtEveryDistanceExactlyOneVersionOfEachPartShows) {
         EXPECT_EQ(w.scene().find(name)->get_component<MeshRenderer>()->lod_anchor, &t)
             << name << " measures to the truck itself";
     }
+}
+
+// Two box faces in one plane, facing the same way and overlapping, fight over the depth buffer:
+// the picture flickers between them in a staircase of triangles. Pieces that look the same are
+// harmless; two looks (a crate and its dark batten, say) must not share a face.
+struct Face {
+    std::string piece;
+    int axis;          // 0, 1, 2: x, y, z
+    float side;        // +1 or -1: which way it faces
+    float plane;       // its coordinate along the axis
+    glm::vec2 lo, hi;  // its extent in the other two axes
+    std::string look;
+};
+
+std::vector<Face> box_faces(const std::vector<ModelPiece>& pieces) {
+    std::vector<Face> faces;
+    for (const ModelPiece& p : pieces) {
+        // The cab's inside is seen only from within, where faces turned outward are culled.
+        if ((p.shape != "box" && p.shape != "bevel_box") || p.rotation_deg != glm::vec3(0.0f) ||
+            p.inside)
+            continue;
+        // A look is the material and, where the piece has one, its own colour.
+        const glm::vec4 tint = p.has_color ? p.color : glm::vec4(-1.0f);
+        char look[96];
+        std::snprintf(look, sizeof look, "%s %.3f %.3f %.3f", p.material.c_str(), tint.r, tint.g,
+                      tint.b);
+        char id[160];
+        std::snprintf(id, sizeof id, "%s %.3fx%.3fx%.3f m at %.3f, %.3f, %.3f",
+                      (p.name.empty() ? p.shape : p.name).c_str(), p.size_m.x, p.size_m.y,
+                      p.size_m.z, p.position_m.x, p.position_m.y, p.position_m.z);
+        for (const float mirror : {1.0f, -1.0f}) {
+            if (mirror < 0.0f && !p.mirror_x) continue;
+            const glm::vec3 c = p.position_m * glm::vec3(mirror, 1.0f, 1.0f);
+            const glm::vec3 h = p.size_m * 0.5f;
+            for (int axis = 0; axis < 3; ++axis) {
+                const int u = (axis + 1) % 3;
+                const int v = (axis + 2) % 3;
+                for (const float side : {1.0f, -1.0f}) {
+                    faces.push_back({id,
+                                     axis,
+                                     side,
+                                     c[axis] + side * h[axis],
+                                     {c[u] - h[u], c[v] - h[v]},
+                                     {c[u] + h[u], c[v] + h[v]},
+                                     look});
+                }
+            }
+        }
+    }
+    return faces;
+}
+
+// The pairs of faces of different looks in one plane (within 0.2 mm) that overlap by more than
+// a millimetre each way.
+std::vector<std::string> fighting_faces(const std::vector<ModelPiece>& pieces) {
+    const std::vector<Face> faces = box_faces(pieces);
+    std::vector<std::string> found;
+    for (std::size_t i = 0; i < faces.size(); ++i) {
+        for (std::size_t j = i + 1; j < faces.size(); ++j) {
+            const Face& a = faces[i];
+            const Face& b = faces[j];
+            if (a.axis != b.axis || a.side != b.side || a.look == b.look) continue;
+            if (std::abs(a.plane - b.plane) > 2e-4f) continue;
+            const glm::vec2 overlap = glm::min(a.hi, b.hi) - glm::max(a.lo, b.lo);
+            if (overlap.x <= 1e-3f || overlap.y <= 1e-3f) continue;
+            char what[600];
+            std::snprintf(what, sizeof what, "%s (%s) and %s (%s) at %c = %.3f", a.piece.c_str(),
+                          a.look.c_str(), b.piece.c_str(), b.look.c_str(), "xyz"[a.axis], a.plane);
+            found.emplace_back(what);
+        }
+    }
+    return found;
+}
+
+TEST(VehiclePieces, NoTwoLooksShareAFace) {
+    const TruckCatalog catalog = TruckCatalog::from_folder(HR_ASSETS_DIR);
+    const auto expect_none = [](const std::string& model, const std::vector<ModelPiece>& pieces) {
+        for (const std::string& f : fighting_faces(pieces))
+            ADD_FAILURE() << model << ": " << f;
+    };
+    expect_none("truck0", catalog.truck("truck0")->model);
+    for (int k = 0; k < kTrailerKinds; ++k) {
+        for (const bool legs_down : {true, false})
+            expect_none("trailer kind " + std::to_string(k),
+                        trailer_pieces(*catalog.trailer_kind(k), k, legs_down));
+    }
+    // The check itself: a crate and a batten flush with its top are found, a batten a
+    // centimetre lower is not.
+    ModelPiece crate;
+    crate.shape = "box";
+    crate.size_m = {2.0f, 1.0f, 2.0f};
+    crate.material = "wood";
+    ModelPiece batten = crate;
+    batten.size_m = {2.1f, 0.1f, 2.1f};
+    batten.position_m.y = 0.45f;
+    batten.material = "dark";
+    EXPECT_EQ(fighting_faces({crate, batten}).size(), 1u);
+    batten.position_m.y -= 0.01f;
+    EXPECT_TRUE(fighting_faces({crate, batten}).empty());
 }
 
 }  // namespace
