@@ -12,10 +12,13 @@ export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 printf 'store Level 15\nstore DoubleModeCheck 1\nquit\n' |
   "$game" --headless --scene MainMenu --data-dir "$data" --consent ok >/dev/null 2>&1
 "$game" --data-dir "$data" --frames 5 >/dev/null 2>&1  # one start to warm the caches
+# From the process's start: the time just before it is started, against the wall-clock time the
+# game gives for its first frame (its own count starts a little later, once its code runs).
 firsts=()
 for _ in $(seq "$runs"); do
-  ms=$("$game" --data-dir "$data" --frames 5 2>&1 | sed -n 's/.*first frame presented \([0-9]*\) ms.*/\1/p')
-  firsts+=("$ms")
+  started=$(date +%s%3N)
+  at=$("$game" --data-dir "$data" --frames 5 2>&1 | sed -n 's/.*first frame presented .*(at \([0-9]*\) ms since 1970).*/\1/p')
+  firsts+=("$((at - started))")
 done
 printf '%s\n' "${firsts[@]}" | sort -n |
   awk '{ a[NR] = $1 } END { printf "first frame: median %d ms over %d starts (%d to %d)\n",

@@ -11,6 +11,7 @@
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/scene.hpp"
+#include "platform/gl_driver_warmup.hpp"
 #include "platform/sdl_audio.hpp"
 #include "render/renderer.hpp"
 #include "render/ui_draw.hpp"
@@ -26,6 +27,8 @@ SdlFrontend::SdlFrontend(const Options& options) : options_(options), started_(W
 
 std::unique_ptr<SdlFrontend> SdlFrontend::open(const Options& options) {
     std::unique_ptr<SdlFrontend> f(new SdlFrontend(options));
+    // The GL driver loads beside SDL's start-up, not after it.
+    GlDriverWarmup warmup;
     // The accelerometer is read through the sensor API, not as a joystick; touches and the mouse
     // are routed by us, so SDL must not turn one into the other.
     SDL_SetHint(SDL_HINT_ACCELEROMETER_AS_JOYSTICK, "0");
@@ -44,6 +47,7 @@ std::unique_ptr<SdlFrontend> SdlFrontend::open(const Options& options) {
         std::fprintf(stderr, "haulroad: %s\n", error.c_str());
         return nullptr;
     }
+    warmup.finish();
     f->screen_kept_awake_ = SDL_IsScreenSaverEnabled() == SDL_FALSE;
     return f;
 }

@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/env_guard.hpp"
+
 namespace hr {
 namespace {
 
@@ -53,33 +55,7 @@ class StoreDir {
     fs::path path_;
 };
 
-// Sets or unsets environment variables for one test and puts the old values back after it.
-class EnvGuard {
-  public:
-    ~EnvGuard() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->second) {
-                setenv(it->first.c_str(), it->second->c_str(), 1);
-            } else {
-                unsetenv(it->first.c_str());
-            }
-        }
-        tzset();
-    }
-    void set(const std::string& name, const char* value) {
-        const char* old = std::getenv(name.c_str());
-        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        if (value) {
-            setenv(name.c_str(), value, 1);
-        } else {
-            unsetenv(name.c_str());
-        }
-        tzset();
-    }
-
-  private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
+using test::EnvGuard;
 
 std::string read_bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
