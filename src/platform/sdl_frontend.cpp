@@ -13,6 +13,7 @@
 #include "engine/scene.hpp"
 #include "platform/gl_driver_warmup.hpp"
 #include "platform/sdl_audio.hpp"
+#include "render/gl_shader.hpp"
 #include "render/renderer.hpp"
 #include "render/ui_draw.hpp"
 
@@ -72,6 +73,9 @@ bool SdlFrontend::attach(Game& game) {
     renderer_ = std::make_unique<Renderer>(game.log());
     ui_ = std::make_unique<UiDrawer>(*renderer_, game.log());
     if (!renderer_->init() || !ui_->init()) return false;
+    // Every program the menus and the driving scene use is built; the compiler's own tables
+    // need not stay in memory for the few built later (the clouds').
+    release_shader_compiler();
     if (options_.bench_passes && !renderer_->pass_timer().enable(renderer_->software_renderer()))
         std::printf("bench: this context has no timer queries: no GPU time per pass\n");
     router_ = std::make_unique<InputRouter>(game.input());

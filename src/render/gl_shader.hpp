@@ -34,4 +34,10 @@ GLuint build_program(const ShaderSource& source, GlslTarget target, std::string&
 // The target of the current context.
 GlslTarget current_glsl_target();
 
+// Tells the driver that no shader is compiled for a while, so it may free what its compiler
+// keeps between compiles (Mesa keeps the built-in functions of GLSL, about 4 MB, for as long as a
+// context lives). The next build_program makes them again (a few milliseconds). Where the
+// context cannot be told (desktop GL before 4.1 without ARB_ES2_compatibility) it does nothing.
+void release_shader_compiler();
+
 }  // namespace hr

@@ -30,6 +30,7 @@ GLuint Renderer::use_sky_program(const Scene& scene, const Sky& sky, bool sun_in
                 log_->error("renderer: " + error + " (the sky is drawn without clouds)");
                 cloud_programs_failed_ = true;
             }
+            release_shader_compiler();
         }
         const int percent = static_cast<int>(std::lround(sky.cloud_cover * 100.0f));
         Texture& clouds = cloud_textures_[percent];

@@ -15,7 +15,7 @@
 namespace hr {
 namespace {
 
-TEST(GlShaders, EveryProgramBuildsForDesktopGlAndGlEs) {
+TEST(GlShaders, EveryProgramBuildsForDesktopGlAndGlEsAlsoAfterTheCompilerIsReleased) {
     const struct {
         const char* name;
         int profile, major, minor;
@@ -35,6 +35,16 @@ TEST(GlShaders, EveryProgramBuildsForDesktopGlAndGlEs) {
             EXPECT_NE(program, 0u) << s.name << ": " << error;
             if (program) glDeleteProgram(program);
         }
+        // With the compiler's tables let go, the next program still builds (it makes them
+        // again), and telling the driver raises no error on either kind of context.
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        release_shader_compiler();
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+        std::string error;
+        const GLuint again = build_program(game_shaders().front(), t.target, error);
+        EXPECT_NE(again, 0u) << error;
+        if (again) glDeleteProgram(again);
     }
 }
 
