@@ -27,7 +27,9 @@ GlDriverWarmup::GlDriverWarmup() {
     if (!sdl_uses_x11()) return;
     thread_ = std::thread([this] {
         // The libraries SDL itself loads for a GLX window. They stay loaded (the driver they
-        // load with them, too, once SDL's window holds it).
+        // load with them, too, once SDL's window holds it). libX11 1.8 and later make
+        // themselves thread-safe as they load, so this connection and SDL's may be used at
+        // once.
         x11_ = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
         gl_ = dlopen("libGL.so.1", RTLD_NOW | RTLD_LOCAL);
         if (!x11_ || !gl_) return;
