@@ -28,5 +28,17 @@ for cpus in 0,1 "0-$last"; do
   run taskset -c "$cpus" "$game" --bench-capped
 done
 echo "cores 0,1, each pass finished on its own:"
-SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} taskset -c 0,1 "$game" --bench-passes --scene GamePlay \
-  --data-dir "$data" --autopilot --size 1280x720 --frames "$frames" 2>&1 | grep '^bench: gpu' || true
+passes=$(SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} taskset -c 0,1 "$game" --bench-passes \
+  --scene GamePlay --data-dir "$data" --autopilot --size 1280x720 --frames "$frames" 2>&1 |
+  grep '^bench: gpu' || true)
+echo "$passes"
+# A loaded host stretches every pass alike; each pass's median as a share of the UI pass's (whose
+# work is the same in every run of a tour) compares runs taken at different times.
+echo "$passes" | awk '/median/ { name = $3 " " $4; sub(/ median$/, "", name); sub(/ $/, "", name)
+    for (i = 1; i <= NF; ++i) if ($i == "median") { ms[name] = $(i + 1); break }
+    order[++n] = name }
+  END { if (!(ms["ui"] > 0)) exit
+    line = "bench: gpu medians as a share of the UI pass:"
+    for (i = 1; i <= n; ++i) if (order[i] != "ui" && ms[order[i]] > 0)
+      line = line sprintf(" %s %.2f", order[i], ms[order[i]] / ms["ui"])
+    print line }'
