@@ -34,11 +34,11 @@ passes=$(SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} taskset -c 0,1 "$game" --benc
 echo "$passes"
 # A loaded host stretches every pass alike; each pass's median as a share of the UI pass's (whose
 # work is the same in every run of a tour) compares runs taken at different times.
-echo "$passes" | awk '/median/ { name = $3 " " $4; sub(/ median$/, "", name); sub(/ $/, "", name)
-    for (i = 1; i <= NF; ++i) if ($i == "median") { ms[name] = $(i + 1); break }
-    order[++n] = name }
-  END { if (!(ms["ui"] > 0)) exit
-    line = "bench: gpu medians as a share of the UI pass:"
-    for (i = 1; i <= n; ++i) if (order[i] != "ui" && ms[order[i]] > 0)
-      line = line sprintf(" %s %.2f", order[i], ms[order[i]] / ms["ui"])
-    print line }'
+echo "$passes" | awk '{ line = $0; sub(/^bench: gpu /, "", line)
+    if (split(line, part, / +median +/) < 2) next
+    name[++n] = part[1]; ms[n] = part[2] + 0; if (part[1] == "ui") ui = ms[n] }
+  END { if (!(ui > 0)) exit
+    out = "bench: gpu medians as a share of the UI pass:"
+    for (i = 1; i <= n; ++i) if (name[i] != "ui" && ms[i] > 0)
+      out = out sprintf(" %s %.2f", name[i], ms[i] / ui)
+    print out }'

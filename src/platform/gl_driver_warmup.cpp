@@ -31,13 +31,13 @@ GlDriverWarmup::GlDriverWarmup() {
         // themselves thread-safe as they load, so this connection and SDL's may be used at
         // once.
         x11_ = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-        gl_ = dlopen("libGL.so.1", RTLD_NOW | RTLD_LOCAL);
-        if (!x11_ || !gl_) return;
+        void* gl = dlopen("libGL.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (!x11_ || !gl) return;
         using OpenDisplay = void* (*)(const char*);
         using GetFbConfigs = void* (*)(void*, int, int*);
         using Free = int (*)(void*);
         const auto open_display = reinterpret_cast<OpenDisplay>(dlsym(x11_, "XOpenDisplay"));
-        const auto get_configs = reinterpret_cast<GetFbConfigs>(dlsym(gl_, "glXGetFBConfigs"));
+        const auto get_configs = reinterpret_cast<GetFbConfigs>(dlsym(gl, "glXGetFBConfigs"));
         const auto x_free = reinterpret_cast<Free>(dlsym(x11_, "XFree"));
         if (!open_display || !get_configs || !x_free) return;
         display_ = open_display(nullptr);

@@ -23,14 +23,14 @@ class GlDriverWarmup {
     GlDriverWarmup& operator=(const GlDriverWarmup&) = delete;
 
     void finish();
-    // Whether the thread found the driver (for tests and the log): valid after finish().
+    // Whether GLX answered with framebuffer configurations, which loads the driver: valid after
+    // finish().
     bool warmed() const { return warmed_; }
 
   private:
     std::thread thread_;
     void* display_ = nullptr;  // the thread's X display connection, open until finish()
-    void* x11_ = nullptr;      // the libraries, left loaded: SDL loads them next anyway
-    void* gl_ = nullptr;
+    void* x11_ = nullptr;      // libX11, left loaded (SDL loads it next anyway): closes display_
     bool warmed_ = false;
 };
 
