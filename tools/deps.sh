@@ -5,7 +5,7 @@
 HAULROAD_RUN_PACKAGES=(
   cmake ninja-build g++ pkg-config
   libsqlite3-dev nlohmann-json3-dev libglm-dev libbullet-dev
-  libsdl2-dev libsdl2-mixer-dev libepoxy-dev libimgui-dev libstb-dev fonts-dejavu-core
+  libsdl2-dev libepoxy-dev libimgui-dev libstb-dev fonts-dejavu-core
 )
 # Building and running the tests and benchmarks, on top of the above.
 HAULROAD_TEST_PACKAGES=(

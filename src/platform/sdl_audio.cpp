@@ -11,8 +11,7 @@
 namespace hr {
 
 namespace {
-constexpr int kRate = 44100;
-constexpr int kChannels = 16;
+constexpr int kRate = 44100;  // every clip is synthesized at it
 }  // namespace
 
 std::unique_ptr<SdlAudio> SdlAudio::open(Log& log) {
@@ -20,39 +19,44 @@ std::unique_ptr<SdlAudio> SdlAudio::open(Log& log) {
         log.debug(std::string("audio: no audio device (") + SDL_GetError() + "); running silent");
         return nullptr;
     }
-    // Every sound is mono, so the mixer is too where the device allows (half the samples to
-    // mix and keep); the rate stays 44.1 kHz, converted by SDL if the device runs at another.
-    if (Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, 1, 1024, nullptr,
-                            SDL_AUDIO_ALLOW_CHANNELS_CHANGE) != 0) {
-        log.debug(std::string("audio: cannot open the device (") + Mix_GetError() +
+    std::unique_ptr<SdlAudio> audio(new SdlAudio(log));
+    // Every sound is mono, so the device is too where it allows (half the samples to mix); the
+    // rate and sample format stay ours, converted by SDL if the device runs at others.
+    SDL_AudioSpec want{};
+    want.freq = kRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 1024;
+    want.callback = &SdlAudio::callback;
+    want.userdata = audio.get();
+    SDL_AudioSpec have{};
+    audio->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+    if (audio->device_ == 0) {
+        log.debug(std::string("audio: cannot open the device (") + SDL_GetError() +
                   "); running silent");
+        audio.reset();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
-    std::unique_ptr<SdlAudio> audio(new SdlAudio(log));
-    int rate = 0;
-    Uint16 format = 0;
-    int channels = 0;
-    if (Mix_QuerySpec(&rate, &format, &channels) != 0 && channels > 0) audio->channels_ = channels;
-    Mix_AllocateChannels(kChannels);
-    for (int i = 0; i < kChannels; ++i)
-        audio->effects_.push_back(std::make_unique<PitchEffect>());
-    audio->channel_owner_.assign(kChannels, 0);
-    Mix_MasterVolume(MIX_MAX_VOLUME);
+    audio->channels_ = std::max<int>(have.channels, 1);
+    SDL_PauseAudioDevice(audio->device_, 0);
     return audio;
 }
 
 SdlAudio::~SdlAudio() {
-    Mix_HaltChannel(-1);
-    Mix_UnregisterAllEffects(MIX_CHANNEL_POST);
-    for (int i = 0; i < kChannels; ++i)
-        Mix_UnregisterAllEffects(i);
-    for (auto& [key, clip] : clips_) {
+    // Closing waits for the callback to return; only then may the clips it reads go.
+    if (device_ != 0) SDL_CloseAudioDevice(device_);
+    for (auto& [key, clip] : clips_)
         if (clip->made.valid()) clip->made.wait();
-        if (clip->chunk) Mix_FreeChunk(clip->chunk);
-    }
-    Mix_CloseAudio();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (device_ != 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlAudio::callback(void* self, Uint8* stream, int len) {
+    auto& audio = *static_cast<SdlAudio*>(self);
+    const int frames = len / static_cast<int>(sizeof(std::int16_t)) / audio.channels_;
+    std::fill_n(stream, len, Uint8{0});
+    mix_voices(audio.mix_, audio.mix_master_, reinterpret_cast<std::int16_t*>(stream), frames,
+               audio.channels_);
 }
 
 SdlAudio::Clip& SdlAudio::clip_for(const nlohmann::json& recipe) {
@@ -62,9 +66,9 @@ SdlAudio::Clip& SdlAudio::clip_for(const nlohmann::json& recipe) {
     auto clip = std::make_unique<Clip>();
     clip->recipe = recipe;
     clip->made = std::async(std::launch::async, [recipe]() -> std::optional<SoundBuffer> {
-                     std::string error;
-                     return synth_from_recipe(recipe, error);
-                 }).share();
+        std::string error;
+        return synth_from_recipe(recipe, error);
+    });
     return *clips_.emplace(key, std::move(clip)).first->second;
 }
 
@@ -73,63 +77,70 @@ void SdlAudio::prepare(const nlohmann::json& recipe) {
 }
 
 bool SdlAudio::ready(Clip& clip) {
-    if (clip.chunk) return true;
+    if (clip.ready) return true;
     if (clip.failed) return false;
     if (clip.made.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
-    const std::optional<SoundBuffer>& sound = clip.made.get();
-    if (!sound || sound->samples.empty()) {
+    std::optional<SoundBuffer> sound = clip.made.get();  // moved out: no second copy
+    // The synthesizer makes mono 44.1 kHz; anything else would play at the wrong pitch.
+    if (!sound || sound->samples.empty() || sound->channels != 1 || sound->sample_rate != kRate) {
         clip.failed = true;
         std::string error = "no samples";
-        synth_from_recipe(clip.recipe, error);
+        if (sound && !sound->samples.empty())
+            error = "not mono at 44.1 kHz";
+        else
+            synth_from_recipe(clip.recipe, error);
         log_->error("sound " + clip.recipe.dump() + ": " + error);
         return false;
     }
-    // Mono 44.1 kHz, each sample on every channel of the mixer.
-    const auto channels = static_cast<std::size_t>(channels_);
-    clip.pcm.resize(sound->samples.size() * channels);
-    for (std::size_t i = 0; i < sound->samples.size(); ++i)
-        std::fill_n(clip.pcm.begin() + static_cast<std::ptrdiff_t>(i * channels), channels,
-                    sound->samples[i]);
-    clip.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(clip.pcm.data()),
-                                   static_cast<Uint32>(clip.pcm.size() * sizeof(std::int16_t)));
-    // The mixer plays that copy; the synthesized samples (a music loop's megabytes) go.
-    if (clip.chunk) clip.made = {};
-    return clip.chunk != nullptr;
+    clip.pcm = std::move(sound->samples);
+    clip.ready = true;
+    return true;
 }
 
 int SdlAudio::play(const SoundClip& clip, float volume, bool loop) {
     Clip& c = clip_for(clip.recipe);
     if (c.failed) return -1;
-    if (!c.chunk && c.made.wait_for(std::chrono::seconds(0)) == std::future_status::ready &&
+    if (!c.ready && c.made.wait_for(std::chrono::seconds(0)) == std::future_status::ready &&
         !ready(c))
         return -1;
     const int id = next_voice_++;
     Voice& v = voices_[id];
     v.clip = &c;
-    v.volume = std::clamp(volume, 0.0f, 1.0f);
+    v.volume = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 1.0f;
     v.loop = loop;
     if (ready(c)) start(id, v);
     return id;
 }
 
 void SdlAudio::start(int id, Voice& v) {
-    const int channel = Mix_PlayChannel(-1, v.clip->chunk, v.loop ? -1 : 0);
-    if (channel < 0 || channel >= kChannels) {
+    const Lock lock(device_);
+    int channel = -1;
+    for (int i = 0; i < kMixChannels && channel < 0; ++i)
+        if (!mix_[static_cast<std::size_t>(i)].active) channel = i;
+    if (channel < 0) {
         // Every channel busy: the sound is dropped, as a mixer on a phone would.
         v.channel = -2;
         return;
     }
-    const int previous = channel_owner_[static_cast<std::size_t>(channel)];
-    if (previous != 0 && previous != id) {
+    const auto ch = static_cast<std::size_t>(channel);
+    // A one-shot that ended on this channel leaves it to the newcomer.
+    if (const int previous = channel_owner_[ch]; previous != 0 && previous != id)
         if (auto it = voices_.find(previous); it != voices_.end()) it->second.channel = -2;
-    }
-    channel_owner_[static_cast<std::size_t>(channel)] = id;
-    Mix_UnregisterAllEffects(channel);
+    channel_owner_[ch] = id;
+    MixVoice& m = mix_[ch];
+    m.samples = v.clip->pcm;
+    m.position = 0.0;
+    m.rate = v.loop ? v.pitch : 1.0f;
+    m.gain = v.volume;
+    m.loop = v.loop;
+    m.active = true;
     v.channel = channel;
-    v.effect = false;
-    Mix_Volume(channel, static_cast<int>(std::lround(v.volume * MIX_MAX_VOLUME)));
-    if (v.pitch != 1.0f && v.loop) set_pitch(id, v.pitch);
-    if (paused_) Mix_Pause(channel);
+}
+
+bool SdlAudio::sounding(const Voice& v, int id) const {
+    if (v.channel < 0) return false;
+    const auto ch = static_cast<std::size_t>(v.channel);
+    return channel_owner_[ch] == id && mix_[ch].active;
 }
 
 void SdlAudio::frame() {
@@ -140,8 +151,13 @@ void SdlAudio::frame() {
             continue;
         }
         if (v.channel == -1 && ready(*v.clip)) start(it->first, v);
+        bool over = v.channel == -2;
+        if (v.channel >= 0) {
+            const Lock lock(device_);
+            over = !sounding(v, it->first);
+        }
         // Finished one-shots leave the table.
-        if (v.channel == -2 || (v.channel >= 0 && !Mix_Playing(v.channel) && !paused_)) {
+        if (over) {
             if (v.channel >= 0 && channel_owner_[static_cast<std::size_t>(v.channel)] == it->first)
                 channel_owner_[static_cast<std::size_t>(v.channel)] = 0;
             it = voices_.erase(it);
@@ -156,8 +172,8 @@ void SdlAudio::stop(int voice) {
     if (it == voices_.end()) return;
     const int channel = it->second.channel;
     if (channel >= 0 && channel_owner_[static_cast<std::size_t>(channel)] == voice) {
-        Mix_HaltChannel(channel);
-        Mix_UnregisterAllEffects(channel);
+        const Lock lock(device_);
+        mix_[static_cast<std::size_t>(channel)].active = false;
         channel_owner_[static_cast<std::size_t>(channel)] = 0;
     }
     voices_.erase(it);
@@ -168,23 +184,20 @@ bool SdlAudio::playing(int voice) const {
     if (it == voices_.end()) return false;
     const Voice& v = it->second;
     if (v.channel == -1) return true;  // about to start
-    if (v.channel < 0) return false;
-    return channel_owner_[static_cast<std::size_t>(v.channel)] == voice &&
-           (Mix_Playing(v.channel) || Mix_Paused(v.channel));
+    const Lock lock(device_);
+    return sounding(v, voice);
 }
 
 void SdlAudio::set_master_volume(float volume) {
     master_ = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : master_;
-    Mix_MasterVolume(static_cast<int>(std::lround(master_ * MIX_MAX_VOLUME)));
+    const Lock lock(device_);
+    mix_master_ = master_;
 }
 
 void SdlAudio::set_paused(bool paused) {
     if (paused == paused_) return;
     paused_ = paused;
-    if (paused)
-        Mix_Pause(-1);
-    else
-        Mix_Resume(-1);
+    SDL_PauseAudioDevice(device_, paused ? 1 : 0);
 }
 
 void SdlAudio::set_pitch(int voice, float rate) {
@@ -193,45 +206,9 @@ void SdlAudio::set_pitch(int voice, float rate) {
     Voice& v = it->second;
     v.pitch = std::clamp(rate, 0.25f, 4.0f);
     if (v.channel < 0 || !v.loop) return;
-    PitchEffect& fx = *effects_[static_cast<std::size_t>(v.channel)];
-    fx.rate.store(v.pitch);
-    if (!v.effect) {
-        SDL_LockAudio();
-        fx.pcm = &v.clip->pcm;
-        fx.channels = channels_;
-        fx.position = 0.0;
-        SDL_UnlockAudio();
-        Mix_RegisterEffect(v.channel, &SdlAudio::pitch_effect, &SdlAudio::pitch_done, &fx);
-        v.effect = true;
-    }
+    const Lock lock(device_);
+    if (channel_owner_[static_cast<std::size_t>(v.channel)] == voice)
+        mix_[static_cast<std::size_t>(v.channel)].rate = v.pitch;
 }
-
-void SdlAudio::pitch_effect(int /*channel*/, void* stream, int len, void* data) {
-    auto& fx = *static_cast<PitchEffect*>(data);
-    if (!fx.pcm || fx.pcm->empty() || fx.channels <= 0) return;
-    const std::vector<std::int16_t>& src = *fx.pcm;
-    const auto channels = static_cast<std::size_t>(fx.channels);
-    const std::size_t frames = src.size() / channels;
-    const double rate = fx.rate.load();
-    auto* out = static_cast<std::int16_t*>(stream);
-    const int out_frames = len / static_cast<int>(channels * sizeof(std::int16_t));
-    double pos = fx.position;
-    for (int i = 0; i < out_frames; ++i) {
-        const auto a = static_cast<std::size_t>(pos);
-        const std::size_t b = (a + 1) % frames;
-        const double t = pos - static_cast<double>(a);
-        for (std::size_t ch = 0; ch < channels; ++ch) {
-            const double s = (1.0 - t) * src[channels * a + ch] + t * src[channels * b + ch];
-            out[channels * static_cast<std::size_t>(i) + ch] = static_cast<std::int16_t>(s);
-        }
-        pos += rate;
-        // The loop wraps seamlessly, at whatever rate.
-        while (pos >= static_cast<double>(frames))
-            pos -= static_cast<double>(frames);
-    }
-    fx.position = pos;
-}
-
-void SdlAudio::pitch_done(int /*channel*/, void* /*data*/) {}
 
 }  // namespace hr

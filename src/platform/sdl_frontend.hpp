@@ -30,7 +30,8 @@ class SdlFrontend final : public Frontend {
     SdlFrontend(const SdlFrontend&) = delete;
     SdlFrontend& operator=(const SdlFrontend&) = delete;
 
-    // The audio device to give the game: SDL2_mixer, or none (the game then plays silently).
+    // The audio device to give the game: SDL's, with our own mixer, or none (the game then
+    // plays silently).
     static std::unique_ptr<AudioBackend> open_audio(Log& log);
     // Makes the renderer and the UI drawing for `game`. False if OpenGL fails them.
     bool attach(Game& game);

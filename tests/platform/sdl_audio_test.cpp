@@ -3,17 +3,25 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <thread>
+#include <vector>
 
 #include "engine/log.hpp"
+#include "support/env_guard.hpp"
+#include "support/temp_dir.hpp"
 
 namespace hr {
 namespace {
 
-// The mixer on SDL's dummy driver: it plays to nowhere at real-time speed, which is enough to see
+// The device on SDL's dummy driver: it plays to nowhere at real-time speed, which is enough to see
 // voices start, loop, change pitch and stop.
 class SdlAudioTest : public ::testing::Test {
   protected:
@@ -55,7 +63,6 @@ TEST_F(SdlAudioTest, LoopsPlayUntilStoppedAndOneShotsEnd) {
 TEST_F(SdlAudioTest, MasterVolumeIsClampedAndPausingHoldsVoices) {
     audio->set_master_volume(0.25f);
     EXPECT_FLOAT_EQ(audio->master_volume(), 0.25f);
-    EXPECT_EQ(Mix_MasterVolume(-1), 32);
     audio->set_master_volume(7.0f);
     EXPECT_FLOAT_EQ(audio->master_volume(), 1.0f);
     audio->set_master_volume(-1.0f);
@@ -83,6 +90,53 @@ TEST_F(SdlAudioTest, UnknownRecipesPlayNothing) {
     for (const Log::Line& l : log.peek())
         logged |= l.text.find("kazoo") != std::string::npos;
     EXPECT_TRUE(logged);
+}
+
+// What reaches a device: SDL's disk driver writes the mixed samples to a file, so the loudest
+// sample heard can be held against the clip's own.
+TEST(SdlAudioDevice, AClipReachesTheDeviceAtItsVolumeTimesTheMaster) {
+    const SoundClip click{"click", {{"synth", "click"}}};
+    std::string error;
+    const std::optional<SoundBuffer> made = synth_from_recipe(click.recipe, error);
+    ASSERT_TRUE(made) << error;
+    int peak = 0;
+    for (std::int16_t s : made->samples)
+        peak = std::max(peak, std::abs(static_cast<int>(s)));
+    ASSERT_GT(peak, 1000);
+
+    struct Case {
+        float volume;
+        float master;
+    };
+    for (const Case c : {Case{1.0f, 1.0f}, Case{0.5f, 1.0f}, Case{1.0f, 0.25f}, Case{1.0f, 0.0f}}) {
+        test::TempDir dir;
+        const std::filesystem::path file = dir.path / "heard.raw";
+        {
+            test::EnvGuard env;
+            env.set("SDL_AUDIODRIVER", "disk");
+            env.set("SDL_DISKAUDIOFILE", file.c_str());
+            Log log{false};
+            std::unique_ptr<SdlAudio> audio = SdlAudio::open(log);
+            if (!audio) GTEST_SKIP() << "SDL's disk audio driver is not available";
+            audio->set_master_volume(c.master);
+            const int v = audio->play(click, c.volume, false);
+            for (int i = 0; i < 400 && audio->playing(v); ++i) {
+                audio->frame();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            EXPECT_FALSE(audio->playing(v)) << "the click ends";
+        }
+        std::ifstream in(file, std::ios::binary);
+        const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+        ASSERT_GE(bytes.size(), made->samples.size() * sizeof(std::int16_t));
+        std::vector<std::int16_t> heard(bytes.size() / sizeof(std::int16_t));
+        std::memcpy(heard.data(), bytes.data(), heard.size() * sizeof(std::int16_t));
+        int loudest = 0;
+        for (std::int16_t s : heard)
+            loudest = std::max(loudest, std::abs(static_cast<int>(s)));
+        EXPECT_NEAR(loudest, peak * c.volume * c.master, 1.0)
+            << "volume " << c.volume << ", master " << c.master;
+    }
 }
 
 }  // namespace
