@@ -571,6 +571,32 @@ bool save_png(const Image& image, const std::filesystem::path& path) {
                           image.width * 4) != 0;
 }
 
+std::vector<std::uint16_t> pack_rgb565_dithered(const Image& image) {
+    // Bayer's 4 x 4 thresholds: each a sixteenth of a step apart, spread so that neighbours differ.
+    static constexpr int kBayer[4][4] = {
+        {0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    const auto quantize = [](std::uint8_t value, int levels, int threshold) {
+        // floor(value / 255 * levels + (threshold + 0.5) / 16), in integers.
+        const int q = (value * levels * 32 + 255 * (2 * threshold + 1)) / (255 * 32);
+        return std::min(q, levels);
+    };
+    std::vector<std::uint16_t> out(static_cast<std::size_t>(image.width) *
+                                   static_cast<std::size_t>(image.height));
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const std::size_t i =
+                static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
+                static_cast<std::size_t>(x);
+            const std::uint8_t* px = &image.rgba[4 * i];
+            const int t = kBayer[y & 3][x & 3];
+            out[i] =
+                static_cast<std::uint16_t>((quantize(px[0], 31, t) << 11) |
+                                           (quantize(px[1], 63, t) << 5) | quantize(px[2], 31, t));
+        }
+    }
+    return out;
+}
+
 std::vector<Image> mip_chain(const Image& image) {
     std::vector<Image> levels;
     // Reserved up front so `src` stays valid as levels are added.

@@ -198,7 +198,8 @@ RecipeImage make_recipe_image(const nlohmann::json& recipe) {
                                        size_field(recipe, "height", 550)),
                     false,
                     {},
-                    false};
+                    false,
+                    true};
         }
         if (kind == "coin") return {make_coin_texture(size_field(recipe, "size", 128)), false, {}};
         if (kind == "glyph") {

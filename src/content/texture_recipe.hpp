@@ -50,6 +50,9 @@ struct RecipeImage {
     /// Smaller levels for surfaces seen from afar; a picture shown about its own size (the
     /// menu's backdrop) needs none, and their memory is saved.
     bool mipmapped = true;
+    /// An opaque picture that may be kept at 16 bits a texel (RGB 5:6:5, dithered) where the
+    /// GPU has the format: half the memory, at no loss a player sees in a painted scene.
+    bool packed_16 = false;
 };
 
 RecipeImage make_recipe_image(const nlohmann::json& recipe);

@@ -466,6 +466,8 @@ bool Renderer::init() {
         epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")) {
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &max_anisotropy_);
     }
+    has_rgb565_ = !epoxy_is_desktop_gl() || epoxy_gl_version() >= 41 ||
+                  epoxy_has_gl_extension("GL_ARB_ES2_compatibility");
     glGenVertexArrays(1, &empty_vao_);
     // Meshes without vertex colours read this constant instead: white, the material's colour.
     glVertexAttrib4f(3, 1.0f, 1.0f, 1.0f, 1.0f);
@@ -760,30 +762,38 @@ void Renderer::finish_textures(bool wait) {
             auto next = requested_.begin();
             making_key_ = next->first;
             const int limit = quality_.texture_limit;
-            making_ = std::async(std::launch::async, [r = std::move(next->second), limit] {
-                RecipeImage made = make_recipe_image(r.recipe);
-                MadeTexture out;
-                out.repeat = made.repeat;
-                out.anisotropic = r.anisotropic;
-                out.error = made.error;
-                out.name = r.name;
-                // A picture without smaller levels is still made smaller by the limit.
-                if (!made.mipmapped && limit <= 0) {
-                    out.levels.push_back(std::move(made.image));
+            const bool can_pack = has_rgb565_;
+            making_ =
+                std::async(std::launch::async, [r = std::move(next->second), limit, can_pack] {
+                    RecipeImage made = make_recipe_image(r.recipe);
+                    MadeTexture out;
+                    out.repeat = made.repeat;
+                    out.anisotropic = r.anisotropic;
+                    out.error = made.error;
+                    out.name = r.name;
+                    const auto pack = [&out] {
+                        out.packed = pack_rgb565_dithered(out.levels.front());
+                        out.levels.front().rgba = {};
+                    };
+                    // A picture without smaller levels is still made smaller by the limit.
+                    if (!made.mipmapped && limit <= 0) {
+                        out.levels.push_back(std::move(made.image));
+                        if (made.packed_16 && can_pack) pack();
+                        return out;
+                    }
+                    std::vector<Image> mips = mip_chain(made.image);
+                    // The texture limit drops the largest levels: level `limit` of the full chain
+                    // (the image itself being level 0) becomes the base; at least 1 x 1 is left.
+                    const int skip = std::clamp(limit, 0, static_cast<int>(mips.size()));
+                    if (skip == 0) out.levels.push_back(std::move(made.image));
+                    for (auto i = static_cast<std::size_t>(std::max(skip - 1, 0)); i < mips.size();
+                         ++i) {
+                        out.levels.push_back(std::move(mips[i]));
+                        if (!made.mipmapped) break;
+                    }
+                    if (made.packed_16 && can_pack && out.levels.size() == 1) pack();
                     return out;
-                }
-                std::vector<Image> mips = mip_chain(made.image);
-                // The texture limit drops the largest levels: level `limit` of the full chain
-                // (the image itself being level 0) becomes the base; at least 1 x 1 is left.
-                const int skip = std::clamp(limit, 0, static_cast<int>(mips.size()));
-                if (skip == 0) out.levels.push_back(std::move(made.image));
-                for (auto i = static_cast<std::size_t>(std::max(skip - 1, 0)); i < mips.size();
-                     ++i) {
-                    out.levels.push_back(std::move(mips[i]));
-                    if (!made.mipmapped) break;
-                }
-                return out;
-            });
+                });
             requested_.erase(next);
             if (!wait) return;
         }
@@ -800,7 +810,11 @@ void Renderer::upload_made(const std::string& key, MadeTexture made) {
     glGenTextures(1, &gpu.id);
     glBindTexture(GL_TEXTURE_2D, gpu.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    for (std::size_t l = 0; l < made.levels.size(); ++l) {
+    if (!made.packed.empty()) {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB565, gpu.size.x, gpu.size.y, 0, GL_RGB,
+                     GL_UNSIGNED_SHORT_5_6_5, made.packed.data());
+    }
+    for (std::size_t l = 0; made.packed.empty() && l < made.levels.size(); ++l) {
         glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(l), GL_RGBA8, made.levels[l].width,
                      made.levels[l].height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      made.levels[l].rgba.data());

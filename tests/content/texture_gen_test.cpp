@@ -499,5 +499,45 @@ TEST(TextureMips, ChainHalvesDownToOnePixelAndKeepsTheMean) {
         EXPECT_EQ(first.rgba[i], i % 4 == 3 ? 255 : 128);
 }
 
+// 16 bits a texel: each channel to its 5 or 6 bits, with a dither whose 4 x 4 mean is the true
+// value, so a gradient keeps its slope instead of stepping.
+TEST(TexturePack, Rgb565KeepsEachChannelsMeanOverADitherBlock) {
+    struct Case {
+        std::uint8_t r, g, b;
+    };
+    for (const Case c : {Case{0, 0, 0}, Case{255, 255, 255}, Case{100, 37, 200}, Case{8, 4, 250},
+                         Case{255, 128, 1}, Case{132, 130, 66}}) {
+        Image img = blank_image(8, 4);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 8; ++x)
+                img.set(x, y, glm::vec3(c.r, c.g, c.b) / 255.0f, 0.5f);
+        const std::vector<std::uint16_t> packed = pack_rgb565_dithered(img);
+        ASSERT_EQ(packed.size(), 32u);
+        for (int block = 0; block < 2; ++block) {
+            double sum[3] = {0, 0, 0};
+            for (int y = 0; y < 4; ++y) {
+                for (int x = 0; x < 4; ++x) {
+                    const std::uint16_t t = packed[static_cast<std::size_t>(y * 8 + block * 4 + x)];
+                    sum[0] += t >> 11;
+                    sum[1] += (t >> 5) & 63;
+                    sum[2] += t & 31;
+                }
+            }
+            const double want[3] = {c.r * 31.0 / 255.0, c.g * 63.0 / 255.0, c.b * 31.0 / 255.0};
+            for (int ch = 0; ch < 3; ++ch)
+                EXPECT_NEAR(sum[ch] / 16.0, want[ch], 1.0 / 32.0 + 1e-9)
+                    << "channel " << ch << " of (" << int(c.r) << ", " << int(c.g) << ", "
+                    << int(c.b) << ")";
+        }
+    }
+    // The extremes and a colour on the 5:6:5 grid come through undithered.
+    Image grid = blank_image(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            grid.set(x, y, glm::vec3(0.0f, 1.0f, 0.0f), 1.0f);
+    for (std::uint16_t t : pack_rgb565_dithered(grid))
+        EXPECT_EQ(t, 63 << 5);
+}
+
 }  // namespace
 }  // namespace hr

@@ -231,6 +231,7 @@ TEST(TextureRecipe, BackdropIsARigOnARoadAtDusk) {
         nlohmann::json::parse(R"({"kind": "backdrop", "width": 700, "height": 300})"));
     ASSERT_TRUE(made.error.empty()) << made.error;
     EXPECT_FALSE(made.mipmapped) << "shown about its own size: no smaller levels to keep";
+    EXPECT_TRUE(made.packed_16) << "opaque: may be kept at 16 bits a texel";
     const Image& img = made.image;
     expect_opaque_rgba(img, 700, 300);
     // Picture units: x from the middle in heights, y down in heights (as the picture is drawn).

@@ -28,7 +28,8 @@ struct Picture {
 // Runs the real game on a sample scene at 1280x720 and reads its screenshot. Uses the X display
 // when there is one (CI runs the tests under xvfb-run), else SDL's offscreen driver; audio goes to
 // SDL's dummy driver. Empty when no window can be opened at all, with the reason in `why`.
-Picture run_game(const std::string& scene, int frames, std::string& why) {
+Picture run_game(const std::string& scene, int frames, std::string& why,
+                 const char* assets = HR_WINDOWED_ASSETS) {
     const fs::path dir = fs::temp_directory_path() / ("hr_smoke_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const fs::path png = dir / (scene + ".png");
@@ -39,10 +40,10 @@ Picture run_game(const std::string& scene, int frames, std::string& why) {
         "SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} ASAN_OPTIONS=${ASAN_OPTIONS}:detect_leaks=0 ";
     if (!std::getenv("DISPLAY")) env += "SDL_VIDEODRIVER=offscreen ";
     // A hung game fails the test instead of stalling the whole run.
-    const std::string cmd =
-        env + "timeout 60 '" HR_HAULROAD_BIN "' --assets '" HR_WINDOWED_ASSETS "' --data-dir '" +
-        dir.string() + "' --scene " + scene + " --size 1280x720 --frames " +
-        std::to_string(frames) + " --screenshot '" + png.string() + "' 2>'" + log.string() + "'";
+    const std::string cmd = env + "timeout 60 '" HR_HAULROAD_BIN "' --assets '" + assets +
+                            "' --data-dir '" + dir.string() + "' --scene " + scene +
+                            " --size 1280x720 --frames " + std::to_string(frames) +
+                            " --screenshot '" + png.string() + "' 2>'" + log.string() + "'";
     const int rc = std::system(cmd.c_str());
     Picture p;
     int channels = 0;
@@ -104,6 +105,21 @@ TEST(WindowedSmoke, MenuPanelShowsItsColoursAndButtons) {
     const auto title = p.at(420, 60);
     EXPECT_GT(title[0], 200);
     EXPECT_LT(title[2], 80);
+}
+
+// The game's own main menu over its dusk picture, which is kept at 16 bits a texel: the night sky
+// at the top, the sunset's glow low on the left, the hills below it.
+TEST(WindowedSmoke, MainMenuShowsItsDuskPictureInItsOwnColours) {
+    std::string why;
+    const Picture p = run_game("MainMenu", 10, why, HR_ASSETS_DIR);
+    if (p.rgb.empty() && no_display(why)) GTEST_SKIP() << "no display to render on: " << why;
+    ASSERT_FALSE(p.rgb.empty()) << why;
+    const auto sky = p.at(20, 20);
+    EXPECT_TRUE(sky[2] > sky[0] && sky[2] > sky[1] && sky[2] < 70) << "night sky";
+    const auto glow = p.at(200, 400);
+    EXPECT_TRUE(glow[0] > 230 && glow[1] > 140 && glow[1] < 220 && glow[2] < 140) << "sunset";
+    const auto hills = p.at(150, 440);
+    EXPECT_TRUE(hills[0] > hills[1] + 30 && hills[2] > hills[1]) << "mauve hills";
 }
 
 TEST(WindowedSmoke, YardShowsSkyGroundAndTheLitBox) {
