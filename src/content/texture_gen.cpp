@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <numbers>
@@ -571,7 +572,7 @@ bool save_png(const Image& image, const std::filesystem::path& path) {
                           image.width * 4) != 0;
 }
 
-std::vector<std::uint16_t> pack_rgb565_dithered(const Image& image) {
+std::vector<std::uint8_t> pack_rgb565_dithered(Image&& image) {
     // Bayer's 4 x 4 thresholds: each a sixteenth of a step apart, spread so that neighbours differ.
     static constexpr int kBayer[4][4] = {
         {0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
@@ -580,21 +581,22 @@ std::vector<std::uint16_t> pack_rgb565_dithered(const Image& image) {
         const int q = (value * levels * 32 + 255 * (2 * threshold + 1)) / (255 * 32);
         return std::min(q, levels);
     };
-    std::vector<std::uint16_t> out(static_cast<std::size_t>(image.width) *
-                                   static_cast<std::size_t>(image.height));
+    std::vector<std::uint8_t> bytes = std::move(image.rgba);
+    // Texel i's two bytes go where its four were read from or before: forwards, nothing is
+    // overwritten before it is read.
+    std::size_t i = 0;
     for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            const std::size_t i =
-                static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width) +
-                static_cast<std::size_t>(x);
-            const std::uint8_t* px = &image.rgba[4 * i];
+        for (int x = 0; x < image.width; ++x, ++i) {
+            const std::uint8_t* px = &bytes[4 * i];
             const int t = kBayer[y & 3][x & 3];
-            out[i] =
+            const auto texel =
                 static_cast<std::uint16_t>((quantize(px[0], 31, t) << 11) |
                                            (quantize(px[1], 63, t) << 5) | quantize(px[2], 31, t));
+            std::memcpy(&bytes[2 * i], &texel, sizeof texel);
         }
     }
-    return out;
+    bytes.resize(2 * i);
+    return bytes;
 }
 
 std::vector<Image> mip_chain(const Image& image) {

@@ -88,9 +88,11 @@ bool save_png(const Image& image, const std::filesystem::path& path);
 // each level is the previous one halved (rounding down, at least 1) with a 2 x 2 box filter.
 std::vector<Image> mip_chain(const Image& image);
 
-// The image at 16 bits a texel, RGB 5:6:5 (alpha dropped), as GL's GL_UNSIGNED_SHORT_5_6_5 reads
-// it, row by row. A 4 x 4 ordered dither keeps smooth gradients from banding: over each 4 x 4
-// block a channel's mean stays within a sixteenth of a step of its true value.
-std::vector<std::uint16_t> pack_rgb565_dithered(const Image& image);
+// The image at 16 bits a texel, RGB 5:6:5 (alpha dropped), row by row: each texel two bytes in
+// the machine's order, as GL reads GL_UNSIGNED_SHORT_5_6_5. Packed in place, in the image's own
+// buffer, so that a large picture never needs a second copy. A 4 x 4 ordered dither keeps
+// smooth gradients from banding: over each 4 x 4 block a channel's mean stays within a
+// sixteenth of a step of its true value.
+std::vector<std::uint8_t> pack_rgb565_dithered(Image&& image);
 
 }  // namespace hr

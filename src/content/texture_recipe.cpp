@@ -216,7 +216,9 @@ RecipeImage make_recipe_image(const nlohmann::json& recipe) {
                                       size_field(recipe, "width", 1024),
                                       size_field(recipe, "height", 384)),
                     false,
-                    {}};
+                    {},
+                    true,
+                    true};
         }
     } catch (const std::exception& e) {
         return failed(e.what());

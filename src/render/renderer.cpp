@@ -12,6 +12,7 @@
 #include "engine/camera.hpp"
 #include "engine/lighting.hpp"
 #include "engine/log.hpp"
+#include "engine/memory.hpp"
 #include "engine/mesh.hpp"
 #include "engine/resources.hpp"
 #include "engine/road_index.hpp"
@@ -758,7 +759,12 @@ GLuint Renderer::texture(const Texture* texture) {
 void Renderer::finish_textures(bool wait) {
     for (;;) {
         if (!making_.valid()) {
-            if (requested_.empty()) return;
+            if (requested_.empty()) {
+                // The batch is made: what its making left free in the heaps goes back.
+                if (uploaded_since_release_) release_free_memory();
+                uploaded_since_release_ = false;
+                return;
+            }
             auto next = requested_.begin();
             making_key_ = next->first;
             const int limit = quality_.texture_limit;
@@ -772,8 +778,8 @@ void Renderer::finish_textures(bool wait) {
                     out.error = made.error;
                     out.name = r.name;
                     const auto pack = [&out] {
-                        out.packed = pack_rgb565_dithered(out.levels.front());
-                        out.levels.front().rgba = {};
+                        for (Image& level : out.levels)
+                            out.packed.push_back(pack_rgb565_dithered(std::move(level)));
                     };
                     // A picture without smaller levels is still made smaller by the limit.
                     if (!made.mipmapped && limit <= 0) {
@@ -791,7 +797,7 @@ void Renderer::finish_textures(bool wait) {
                         out.levels.push_back(std::move(mips[i]));
                         if (!made.mipmapped) break;
                     }
-                    if (made.packed_16 && can_pack && out.levels.size() == 1) pack();
+                    if (made.packed_16 && can_pack) pack();
                     return out;
                 });
             requested_.erase(next);
@@ -799,6 +805,7 @@ void Renderer::finish_textures(bool wait) {
         }
         if (!wait && making_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
         upload_made(making_key_, making_.get());
+        uploaded_since_release_ = true;
         making_key_.clear();
     }
 }
@@ -810,14 +817,15 @@ void Renderer::upload_made(const std::string& key, MadeTexture made) {
     glGenTextures(1, &gpu.id);
     glBindTexture(GL_TEXTURE_2D, gpu.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (!made.packed.empty()) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB565, gpu.size.x, gpu.size.y, 0, GL_RGB,
-                     GL_UNSIGNED_SHORT_5_6_5, made.packed.data());
-    }
-    for (std::size_t l = 0; made.packed.empty() && l < made.levels.size(); ++l) {
-        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(l), GL_RGBA8, made.levels[l].width,
-                     made.levels[l].height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     made.levels[l].rgba.data());
+    for (std::size_t l = 0; l < made.levels.size(); ++l) {
+        const Image& level = made.levels[l];
+        if (l < made.packed.size()) {
+            glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(l), GL_RGB565, level.width, level.height,
+                         0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, made.packed[l].data());
+        } else {
+            glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(l), GL_RGBA8, level.width, level.height,
+                         0, GL_RGBA, GL_UNSIGNED_BYTE, level.rgba.data());
+        }
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL,
                     static_cast<GLint>(made.levels.size() - 1));

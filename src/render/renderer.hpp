@@ -231,8 +231,9 @@ class Renderer {
     };
     struct MadeTexture {
         std::vector<Image> levels;  // the base level first, after the texture limit
-        // In place of the one level's RGBA: its texels at RGB 5:6:5 (a packed_16 picture).
-        std::vector<std::uint16_t> packed;
+        // In place of the levels' RGBA, level by level: their texels at RGB 5:6:5, two bytes
+        // each (a packed_16 picture).
+        std::vector<std::vector<std::uint8_t>> packed;
         bool repeat = true;
         bool anisotropic = false;
         std::string error;
@@ -361,6 +362,7 @@ class Renderer {
     QualitySettings quality_;
     bool software_ = false;
     float max_anisotropy_ = 1.0f;
+    bool uploaded_since_release_ = false;  // textures made since the heaps' free pages went back
     bool has_rgb565_ = false;  // GL_RGB565 textures: GL ES, GL 4.1 or ARB_ES2_compatibility
     GLuint lit_ = 0;
     GLuint lit_shadowed_ = 0;

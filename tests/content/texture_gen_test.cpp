@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -499,6 +500,12 @@ TEST(TextureMips, ChainHalvesDownToOnePixelAndKeepsTheMean) {
         EXPECT_EQ(first.rgba[i], i % 4 == 3 ? 255 : 128);
 }
 
+std::vector<std::uint16_t> texels(const std::vector<std::uint8_t>& bytes) {
+    std::vector<std::uint16_t> out(bytes.size() / 2);
+    std::memcpy(out.data(), bytes.data(), out.size() * 2);
+    return out;
+}
+
 // 16 bits a texel: each channel to its 5 or 6 bits, with a dither whose 4 x 4 mean is the true
 // value, so a gradient keeps its slope instead of stepping.
 TEST(TexturePack, Rgb565KeepsEachChannelsMeanOverADitherBlock) {
@@ -511,7 +518,7 @@ TEST(TexturePack, Rgb565KeepsEachChannelsMeanOverADitherBlock) {
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 8; ++x)
                 img.set(x, y, glm::vec3(c.r, c.g, c.b) / 255.0f, 0.5f);
-        const std::vector<std::uint16_t> packed = pack_rgb565_dithered(img);
+        const std::vector<std::uint16_t> packed = texels(pack_rgb565_dithered(std::move(img)));
         ASSERT_EQ(packed.size(), 32u);
         for (int block = 0; block < 2; ++block) {
             double sum[3] = {0, 0, 0};
@@ -535,7 +542,7 @@ TEST(TexturePack, Rgb565KeepsEachChannelsMeanOverADitherBlock) {
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
             grid.set(x, y, glm::vec3(0.0f, 1.0f, 0.0f), 1.0f);
-    for (std::uint16_t t : pack_rgb565_dithered(grid))
+    for (std::uint16_t t : texels(pack_rgb565_dithered(std::move(grid))))
         EXPECT_EQ(t, 63 << 5);
 }
 

@@ -63,6 +63,32 @@ TEST(TextureRecipe, EachKindMakesItsImage) {
     }
 }
 
+// 16 bits a texel keep no coverage: only pictures opaque to their edges may be kept so, and the
+// two large ones of the menus are.
+TEST(TextureRecipe, OnlyOpaquePicturesAreKeptAtSixteenBits) {
+    int packed = 0;
+    for (const char* recipe : {
+             R"({"kind": "title", "text": "HAUL ROAD", "width": 256, "height": 96})",
+             R"({"kind": "backdrop", "width": 320, "height": 140})",
+             R"({"kind": "sign", "text": "A", "width": 64, "height": 32})",
+             R"({"kind": "coin", "size": 64})",
+             R"({"kind": "glyph", "shape": "play", "size": 64})",
+             R"({"kind": "steering_wheel", "size": 64})",
+             R"({"kind": "arrow", "size": 64})",
+             R"({"kind": "padlock", "size": 64})",
+             R"({"kind": "gauge", "size": 64})",
+             R"({"kind": "grass", "size": 32})",
+         }) {
+        SCOPED_TRACE(recipe);
+        const RecipeImage made = make_recipe_image(nlohmann::json::parse(recipe));
+        ASSERT_TRUE(made.error.empty()) << made.error;
+        if (!made.packed_16) continue;
+        ++packed;
+        expect_opaque_rgba(made.image, made.image.width, made.image.height);
+    }
+    EXPECT_EQ(packed, 2) << "the title art and the menu's picture";
+}
+
 TEST(TextureRecipe, SteeringWheelIsARimSpokesAndHubOnTransparency) {
     const RecipeImage made = make_recipe_image(nlohmann::json::parse(
         R"({"kind": "steering_wheel", "color": [0, 0, 1], "accent": [1, 0, 0], "size": 100})"));
