@@ -767,39 +767,8 @@ void Renderer::finish_textures(bool wait) {
             }
             auto next = requested_.begin();
             making_key_ = next->first;
-            const int limit = quality_.texture_limit;
-            const bool can_pack = has_rgb565_;
-            making_ =
-                std::async(std::launch::async, [r = std::move(next->second), limit, can_pack] {
-                    RecipeImage made = make_recipe_image(r.recipe);
-                    MadeTexture out;
-                    out.repeat = made.repeat;
-                    out.anisotropic = r.anisotropic;
-                    out.error = made.error;
-                    out.name = r.name;
-                    const auto pack = [&out] {
-                        for (Image& level : out.levels)
-                            out.packed.push_back(pack_rgb565_dithered(std::move(level)));
-                    };
-                    // A picture without smaller levels is still made smaller by the limit.
-                    if (!made.mipmapped && limit <= 0) {
-                        out.levels.push_back(std::move(made.image));
-                        if (made.packed_16 && can_pack) pack();
-                        return out;
-                    }
-                    std::vector<Image> mips = mip_chain(made.image);
-                    // The texture limit drops the largest levels: level `limit` of the full chain
-                    // (the image itself being level 0) becomes the base; at least 1 x 1 is left.
-                    const int skip = std::clamp(limit, 0, static_cast<int>(mips.size()));
-                    if (skip == 0) out.levels.push_back(std::move(made.image));
-                    for (auto i = static_cast<std::size_t>(std::max(skip - 1, 0)); i < mips.size();
-                         ++i) {
-                        out.levels.push_back(std::move(mips[i]));
-                        if (!made.mipmapped) break;
-                    }
-                    if (made.packed_16 && can_pack) pack();
-                    return out;
-                });
+            making_ = std::async(std::launch::async, &Renderer::make_texture,
+                                 std::move(next->second), quality_.texture_limit, has_rgb565_);
             requested_.erase(next);
             if (!wait) return;
         }
@@ -808,6 +777,34 @@ void Renderer::finish_textures(bool wait) {
         uploaded_since_release_ = true;
         making_key_.clear();
     }
+}
+
+Renderer::MadeTexture Renderer::make_texture(Request r, int limit, bool can_pack) {
+    RecipeImage made = make_recipe_image(r.recipe);
+    MadeTexture out;
+    out.repeat = made.repeat;
+    out.anisotropic = r.anisotropic;
+    out.error = made.error;
+    out.name = r.name;
+    if (!made.mipmapped && limit <= 0) {
+        out.levels.push_back(std::move(made.image));
+    } else {
+        // A picture without smaller levels is still made smaller by the limit, which drops the
+        // largest levels: level `limit` of the full chain (the image itself being level 0)
+        // becomes the base; at least 1 x 1 is left.
+        std::vector<Image> mips = mip_chain(made.image);
+        const int skip = std::clamp(limit, 0, static_cast<int>(mips.size()));
+        if (skip == 0) out.levels.push_back(std::move(made.image));
+        for (auto i = static_cast<std::size_t>(std::max(skip - 1, 0)); i < mips.size(); ++i) {
+            out.levels.push_back(std::move(mips[i]));
+            if (!made.mipmapped) break;
+        }
+    }
+    if (made.packed_16 && can_pack) {
+        for (Image& level : out.levels)
+            out.packed.push_back(pack_rgb565_dithered(std::move(level)));
+    }
+    return out;
 }
 
 void Renderer::upload_made(const std::string& key, MadeTexture made) {

@@ -407,6 +407,9 @@ class Renderer {
         std::string name;
         bool anisotropic = false;
     };
+    // On the texture worker: the recipe's image, its levels and, where it may be and the GPU
+    // has the format, their 16-bit packing.
+    static MadeTexture make_texture(Request r, int limit, bool can_pack);
     std::map<std::string, Request> requested_;
     std::string making_key_;
     std::future<MadeTexture> making_;
