@@ -232,6 +232,14 @@ layout(location = 0) out vec4 o_color;
 void main() { o_color = v_color * texture(u_texture, v_uv); }
 )";
 
+// ImGui's shapes that read only the atlas's white pixel: their corners' colour.
+constexpr const char* kUiSolidFragment = R"(
+in vec2 v_uv;
+in vec4 v_color;
+layout(location = 0) out vec4 o_color;
+void main() { o_color = v_color; }
+)";
+
 // The opaque parts of the UI, drawn into the depth buffer before the 3D scene at the nearest
 // depth, so no 3D pixel under them is shaded (positions in window pixels, y down).
 constexpr const char* kOccluderVertex = R"(
@@ -293,6 +301,7 @@ const std::vector<ShaderSource>& game_shaders() {
         {"sky_clouds", kSkyVertex, kSkyFragment, "#define CLOUDS\n"},
         {"sky_clouds_sunless", kSkyVertex, kSkyFragment, "#define CLOUDS\n#define NO_SUN\n"},
         {"ui", kUiVertex, kUiFragment},
+        {"ui_solid", kUiVertex, kUiSolidFragment},
         {"occluder", kOccluderVertex, kOccluderFragment},
     };
     return shaders;

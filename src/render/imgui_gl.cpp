@@ -9,20 +9,24 @@ namespace hr {
 
 std::vector<UiRun> split_opaque_runs(std::span<const ImDrawVert> vertices,
                                      std::span<const ImDrawIdx> indices, const ImVec2* solid_uv) {
-    const auto opaque_corner = [&](ImDrawIdx i) {
+    const auto solid_corner = [&](ImDrawIdx i) {
         if (i >= vertices.size()) return false;
         const ImDrawVert& v = vertices[i];
-        return (v.col & IM_COL32_A_MASK) == IM_COL32_A_MASK && v.uv.x == solid_uv->x &&
-               v.uv.y == solid_uv->y;
+        return v.uv.x == solid_uv->x && v.uv.y == solid_uv->y;
+    };
+    const auto opaque_corner = [&](ImDrawIdx i) {
+        return (vertices[i].col & IM_COL32_A_MASK) == IM_COL32_A_MASK;
     };
     std::vector<UiRun> runs;
     for (std::size_t i = 0; i + 3 <= indices.size(); i += 3) {
-        const bool opaque = solid_uv && opaque_corner(indices[i]) &&
-                            opaque_corner(indices[i + 1]) && opaque_corner(indices[i + 2]);
-        if (!runs.empty() && runs.back().opaque == opaque) {
+        const bool solid = solid_uv && solid_corner(indices[i]) && solid_corner(indices[i + 1]) &&
+                           solid_corner(indices[i + 2]);
+        const bool opaque = solid && opaque_corner(indices[i]) && opaque_corner(indices[i + 1]) &&
+                            opaque_corner(indices[i + 2]);
+        if (!runs.empty() && runs.back().opaque == opaque && runs.back().solid == solid) {
             runs.back().count += 3;
         } else {
-            runs.push_back({static_cast<unsigned>(i), 3, opaque});
+            runs.push_back({static_cast<unsigned>(i), 3, opaque, solid});
         }
     }
     return runs;
@@ -30,6 +34,7 @@ std::vector<UiRun> split_opaque_runs(std::span<const ImDrawVert> vertices,
 
 ImGuiGl::~ImGuiGl() {
     if (program_) glDeleteProgram(program_);
+    if (solid_program_) glDeleteProgram(solid_program_);
     if (vao_) glDeleteVertexArrays(1, &vao_);
     if (vbo_) glDeleteBuffers(1, &vbo_);
     if (ibo_) glDeleteBuffers(1, &ibo_);
@@ -38,9 +43,12 @@ ImGuiGl::~ImGuiGl() {
 
 bool ImGuiGl::init(std::string& error) {
     program_ = build_program(game_shader("ui"), current_glsl_target(), error);
-    if (!program_) return false;
+    if (program_)
+        solid_program_ = build_program(game_shader("ui_solid"), current_glsl_target(), error);
+    if (!program_ || !solid_program_) return false;
     projection_ = glGetUniformLocation(program_, "u_projection");
     texture_ = glGetUniformLocation(program_, "u_texture");
+    solid_projection_ = glGetUniformLocation(solid_program_, "u_projection");
 
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &vbo_);
@@ -149,9 +157,12 @@ void ImGuiGl::draw(const ImDrawData& data, int width, int height) {
     };
     const float sx = static_cast<float>(width) / data.DisplaySize.x;
     const float sy = static_cast<float>(height) / data.DisplaySize.y;
+    glUseProgram(solid_program_);
+    glUniformMatrix4fv(solid_projection_, 1, GL_FALSE, projection);
     glUseProgram(program_);
     glUniformMatrix4fv(projection_, 1, GL_FALSE, projection);
     glUniform1i(texture_, 0);
+    GLuint in_use = program_;
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
@@ -178,15 +189,18 @@ void ImGuiGl::draw(const ImDrawData& data, int width, int height) {
                       static_cast<GLsizei>(x1 - x0), static_cast<GLsizei>(y1 - y0));
             const auto tex = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(cmd.GetTexID()));
             glBindTexture(GL_TEXTURE_2D, tex);
-            // Filled shapes are opaque inside their anti-aliased edges: those triangles are
-            // drawn without blending, which on a software rasterizer costs a fraction (the
-            // HUD's panels and buttons cover about a third of the screen).
+            // Filled shapes read only the atlas's white pixel: they are drawn without the
+            // texture, and inside their anti-aliased edges, where they are opaque, without
+            // blending, which on a software rasterizer costs a fraction (the HUD's panels and
+            // buttons cover about a third of the screen).
             const std::span<const ImDrawVert> vertices(
                 list->VtxBuffer.Data, static_cast<std::size_t>(list->VtxBuffer.Size));
             const std::span<const ImDrawIdx> indices(list->IdxBuffer.Data + cmd.IdxOffset,
                                                      cmd.ElemCount);
             for (const UiRun& run :
                  split_opaque_runs(vertices, indices, tex == font_texture_ ? &white_uv : nullptr)) {
+                const GLuint program = run.solid ? solid_program_ : program_;
+                if (program != in_use) glUseProgram(in_use = program);
                 if (run.opaque) glDisable(GL_BLEND);
                 // Vertex offsets stay 0: the backend does not announce RendererHasVtxOffset, so
                 // GL ES 3.0 without base-vertex draws works too.

@@ -11,17 +11,20 @@
 
 namespace hr {
 
-// A run of a draw command's triangles that is drawn alike: `opaque` ones without blending.
+// A run of a draw command's triangles that is drawn alike: `solid` ones without the texture,
+// `opaque` ones (solid too) without blending either.
 struct UiRun {
     unsigned first = 0;  ///< the run's first index, from the command's first
     unsigned count = 0;  ///< indices in the run (three a triangle)
     bool opaque = false;
+    bool solid = false;
 };
-// Splits a command's triangles, in their order, into runs of opaque and blended ones. A triangle
-// is opaque when its texture is known to be opaque where it samples (`solid_uv`: the font
-// atlas's white pixel; nullptr for other textures) and all three of its corners have full alpha:
-// a software rasterizer then writes its pixels without reading those under them, and the
-// picture is the same as drawing it blended.
+// Splits a command's triangles, in their order, into runs drawn alike. A triangle is solid when
+// all three of its corners read the texture where it is known to be plain white (`solid_uv`: the
+// font atlas's white pixel; nullptr for other textures): its colour is its corners', and a
+// software rasterizer need not sample the texture for it. A solid triangle whose corners all
+// have full alpha is opaque too: its pixels are written without reading those under them. The
+// picture is the same as drawing every triangle textured and blended.
 std::vector<UiRun> split_opaque_runs(std::span<const ImDrawVert> vertices,
                                      std::span<const ImDrawIdx> indices, const ImVec2* solid_uv);
 
@@ -48,6 +51,8 @@ class ImGuiGl {
     GLuint program_ = 0;
     GLint projection_ = -1;
     GLint texture_ = -1;
+    GLuint solid_program_ = 0;  // the solid runs': the corners' colour, no texture
+    GLint solid_projection_ = -1;
     GLuint vao_ = 0;
     GLuint vbo_ = 0;
     GLuint ibo_ = 0;

@@ -24,7 +24,7 @@ ImDrawVert corner(float x, float y, ImVec2 uv, ImU32 col) {
     return v;
 }
 
-TEST(UiOpaqueRuns, OnlyFullAlphaTrianglesOnTheSolidTexelAreOpaqueInTheirOrder) {
+TEST(UiOpaqueRuns, TrianglesOnTheSolidTexelAreSolidAndAtFullAlphaOpaqueInTheirOrder) {
     const ImVec2 white(0.5f, 0.5f);
     const ImVec2 glyph(0.1f, 0.2f);
     const ImU32 solid = IM_COL32(200, 40, 40, 255);
@@ -37,17 +37,17 @@ TEST(UiOpaqueRuns, OnlyFullAlphaTrianglesOnTheSolidTexelAreOpaqueInTheirOrder) {
         const char* what;
         std::vector<ImDrawIdx> indices;
         bool solid_texture;
-        std::vector<std::array<unsigned, 3>> runs;  // first, count, opaque
+        std::vector<std::array<unsigned, 4>> runs;  // first, count, opaque, solid
     } cases[] = {
-        {"one opaque triangle", {0, 1, 2}, true, {{0, 3, 1}}},
-        {"a corner off the solid texel", {0, 1, 3}, true, {{0, 3, 0}}},
-        {"a corner not fully opaque", {0, 1, 4}, true, {{0, 3, 0}}},
-        {"another texture", {0, 1, 2}, false, {{0, 3, 0}}},
+        {"one opaque triangle", {0, 1, 2}, true, {{0, 3, 1, 1}}},
+        {"a corner off the solid texel", {0, 1, 3}, true, {{0, 3, 0, 0}}},
+        {"a corner not fully opaque: solid, blended", {0, 1, 4}, true, {{0, 3, 0, 1}}},
+        {"another texture", {0, 1, 2}, false, {{0, 3, 0, 0}}},
         {"alike triangles join, order kept",
-         {0, 1, 2, 2, 1, 0, 0, 1, 4, 0, 1, 2},
+         {0, 1, 2, 2, 1, 0, 0, 1, 4, 0, 1, 3, 0, 1, 2},
          true,
-         {{0, 6, 1}, {6, 3, 0}, {9, 3, 1}}},
-        {"an index past the vertices is not opaque", {0, 1, 9}, true, {{0, 3, 0}}},
+         {{0, 6, 1, 1}, {6, 3, 0, 1}, {9, 3, 0, 0}, {12, 3, 1, 1}}},
+        {"an index past the vertices is neither", {0, 1, 9}, true, {{0, 3, 0, 0}}},
         {"no triangles", {}, true, {}},
     };
     for (const auto& c : cases) {
@@ -59,6 +59,7 @@ TEST(UiOpaqueRuns, OnlyFullAlphaTrianglesOnTheSolidTexelAreOpaqueInTheirOrder) {
             EXPECT_EQ(runs[i].first, c.runs[i][0]);
             EXPECT_EQ(runs[i].count, c.runs[i][1]);
             EXPECT_EQ(runs[i].opaque, c.runs[i][2] == 1);
+            EXPECT_EQ(runs[i].solid, c.runs[i][3] == 1);
         }
     }
 }
