@@ -119,8 +119,40 @@ class Saw {
 
 // 0 -> 1 along half a cosine: starts and ends with zero slope, so envelopes do not click.
 float ease(double x) {
-    x = std::clamp(x, 0.0, 1.0);
+    // Most of an envelope lies at either end, where the cosine is not needed.
+    if (x <= 0.0) return 0.0f;
+    if (x >= 1.0) return 1.0f;
     return static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * x));
+}
+
+// The sine and cosine of a phase that turns by the same step every sample, turned by rotation:
+// working out a sine for every sample of every note was most of the music's making.
+class Phasor {
+  public:
+    explicit Phasor(double step_rad)
+        : cos_step_(std::cos(step_rad)), sin_step_(std::sin(step_rad)) {}
+    double sin() const { return sin_; }
+    double cos() const { return cos_; }
+    void turn() {
+        const double s = sin_ * cos_step_ + cos_ * sin_step_;
+        cos_ = cos_ * cos_step_ - sin_ * sin_step_;
+        sin_ = s;
+    }
+
+  private:
+    double cos_step_;
+    double sin_step_;
+    double sin_ = 0.0;
+    double cos_ = 1.0;
+};
+
+// The second and third harmonics from the first: sin 2p = 2 sin p cos p, sin 3p = sin p (3 - 4
+// sin^2 p).
+double second_harmonic(double sin_p, double cos_p) {
+    return 2.0 * sin_p * cos_p;
+}
+double third_harmonic(double sin_p) {
+    return sin_p * (3.0 - 4.0 * sin_p * sin_p);
 }
 
 // Attack / release gain of a one-shot lasting `length` seconds, 0 at both ends.
@@ -253,36 +285,42 @@ void add_note(LoopMix& mix, std::size_t start, double held, double note, float g
     const double release = voice == Voice::Pad ? 0.4 : voice == Voice::Lead ? 0.12 : 0.08;
     const double ring = voice == Voice::Pluck ? std::max(held, 0.6) : held + release;
     const std::size_t n = samples_for(ring);
+    // Every voice but the lead holds its pitch; the lead's vibrato turns its phase unevenly.
+    Phasor steady(kTwoPiRad * hz / kRate);
     double phase = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
         const double t = static_cast<double>(i) / kRate;
         double f = hz;
         float env = 1.0f;
         double tone = 0.0;
+        const bool lead = voice == Voice::Lead;
+        const double first = lead ? std::sin(phase) : steady.sin();
+        const double cos_p = lead ? std::cos(phase) : steady.cos();
         switch (voice) {
             case Voice::Pad:
                 // Slow swell and a soft, hollow timbre: fundamental with a little third harmonic.
                 env = ease(t / 0.15) * ease((held + release - t) / release);
-                tone = std::sin(phase) + 0.12 * std::sin(3.0 * phase);
+                tone = first + 0.12 * third_harmonic(first);
                 break;
             case Voice::Pluck:
                 env = ease(t / 0.003) * static_cast<float>(std::exp(-t / 0.22)) *
                       ease((ring - t) / 0.05);
-                tone = std::sin(phase) + 0.45 * std::sin(2.0 * phase) * std::exp(-t / 0.08);
+                tone = first + 0.45 * second_harmonic(first, cos_p) * std::exp(-t / 0.08);
                 break;
             case Voice::Bass:
                 env = ease(t / 0.006) * static_cast<float>(0.55 + 0.45 * std::exp(-t / 0.25)) *
                       ease((held + release - t) / release);
-                tone = std::sin(phase) + 0.5 * std::sin(2.0 * phase) + 0.15 * std::sin(3.0 * phase);
+                tone = first + 0.5 * second_harmonic(first, cos_p) + 0.15 * third_harmonic(first);
                 break;
             case Voice::Lead:
                 // A flute-like voice whose vibrato comes in once the note has settled.
                 f *= 1.0 + 0.004 * std::sin(kTwoPiRad * 5.0 * t) * ease((t - 0.2) / 0.25);
                 env = ease(t / 0.02) * ease((held + release - t) / release);
-                tone = std::sin(phase) + 0.3 * std::sin(2.0 * phase) + 0.1 * std::sin(3.0 * phase);
+                tone = first + 0.3 * second_harmonic(first, cos_p) + 0.1 * third_harmonic(first);
                 break;
         }
         mix.add(start + i, gain * env * static_cast<float>(tone));
+        steady.turn();
         phase += kTwoPiRad * f / kRate;
         if (phase > kTwoPiRad) phase -= kTwoPiRad;
     }
