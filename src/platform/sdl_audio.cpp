@@ -53,8 +53,8 @@ SdlAudio::~SdlAudio() {
 
 void SdlAudio::callback(void* self, Uint8* stream, int len) {
     auto& audio = *static_cast<SdlAudio*>(self);
+    // SDL's buffers hold whole frames, and the mixer writes every one of them.
     const int frames = len / static_cast<int>(sizeof(std::int16_t)) / audio.channels_;
-    std::fill_n(stream, len, Uint8{0});
     mix_voices(audio.mix_, audio.mix_master_, reinterpret_cast<std::int16_t*>(stream), frames,
                audio.channels_);
 }

@@ -349,12 +349,13 @@ GlslTarget current_glsl_target() {
     return epoxy_is_desktop_gl() ? GlslTarget::Desktop330 : GlslTarget::Es300;
 }
 
+bool has_es2_compatibility() {
+    return !epoxy_is_desktop_gl() || epoxy_gl_version() >= 41 ||
+           epoxy_has_gl_extension("GL_ARB_ES2_compatibility");
+}
+
 void release_shader_compiler() {
-    // Core in GL ES 2.0 and desktop GL 4.1; before that, the ES2 compatibility extension.
-    if (!epoxy_is_desktop_gl() || epoxy_gl_version() >= 41 ||
-        epoxy_has_gl_extension("GL_ARB_ES2_compatibility")) {
-        glReleaseShaderCompiler();
-    }
+    if (has_es2_compatibility()) glReleaseShaderCompiler();
 }
 
 }  // namespace hr

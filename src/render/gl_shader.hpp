@@ -34,6 +34,10 @@ GLuint build_program(const ShaderSource& source, GlslTarget target, std::string&
 // The target of the current context.
 GlslTarget current_glsl_target();
 
+// Whether the context has what GL ES 2.0 made core and desktop GL took in 4.1 (or with
+// ARB_ES2_compatibility): glReleaseShaderCompiler and GL_RGB565 textures among it.
+bool has_es2_compatibility();
+
 // Tells the driver that no shader is compiled for a while, so it may free what its compiler
 // keeps between compiles (Mesa keeps the built-in functions of GLSL, about 4 MB, for as long as a
 // context lives). The next build_program makes them again (a few milliseconds). Where the

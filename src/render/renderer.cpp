@@ -467,8 +467,7 @@ bool Renderer::init() {
         epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")) {
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &max_anisotropy_);
     }
-    has_rgb565_ = !epoxy_is_desktop_gl() || epoxy_gl_version() >= 41 ||
-                  epoxy_has_gl_extension("GL_ARB_ES2_compatibility");
+    has_rgb565_ = has_es2_compatibility();
     glGenVertexArrays(1, &empty_vao_);
     // Meshes without vertex colours read this constant instead: white, the material's colour.
     glVertexAttrib4f(3, 1.0f, 1.0f, 1.0f, 1.0f);

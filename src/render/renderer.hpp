@@ -363,7 +363,7 @@ class Renderer {
     bool software_ = false;
     float max_anisotropy_ = 1.0f;
     bool uploaded_since_release_ = false;  // textures made since the heaps' free pages went back
-    bool has_rgb565_ = false;  // GL_RGB565 textures: GL ES, GL 4.1 or ARB_ES2_compatibility
+    bool has_rgb565_ = false;              // GL_RGB565 textures (has_es2_compatibility)
     GLuint lit_ = 0;
     GLuint lit_shadowed_ = 0;
     GLuint lit_terrain_ = 0;

@@ -99,9 +99,13 @@ TEST(SdlAudioDevice, AClipReachesTheDeviceAtItsVolumeTimesTheMaster) {
     std::string error;
     const std::optional<SoundBuffer> made = synth_from_recipe(click.recipe, error);
     ASSERT_TRUE(made) << error;
-    int peak = 0;
-    for (std::int16_t s : made->samples)
-        peak = std::max(peak, std::abs(static_cast<int>(s)));
+    const auto loudest = [](const std::vector<std::int16_t>& samples) {
+        int most = 0;
+        for (std::int16_t s : samples)
+            most = std::max(most, std::abs(static_cast<int>(s)));
+        return most;
+    };
+    const int peak = loudest(made->samples);
     ASSERT_GT(peak, 1000);
 
     struct Case {
@@ -131,10 +135,7 @@ TEST(SdlAudioDevice, AClipReachesTheDeviceAtItsVolumeTimesTheMaster) {
         ASSERT_GE(bytes.size(), made->samples.size() * sizeof(std::int16_t));
         std::vector<std::int16_t> heard(bytes.size() / sizeof(std::int16_t));
         std::memcpy(heard.data(), bytes.data(), heard.size() * sizeof(std::int16_t));
-        int loudest = 0;
-        for (std::int16_t s : heard)
-            loudest = std::max(loudest, std::abs(static_cast<int>(s)));
-        EXPECT_NEAR(loudest, peak * c.volume * c.master, 1.0)
+        EXPECT_NEAR(loudest(heard), peak * c.volume * c.master, 1.0)
             << "volume " << c.volume << ", master " << c.master;
     }
 }
