@@ -10,6 +10,11 @@
 #include <stdexcept>
 #include <string>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 // libstb ships these compiled; only the declarations are wanted here.
 #include <stb_image_write.h>
 #include <stb_truetype.h>
@@ -493,8 +498,10 @@ Image make_sign_texture(std::string_view text, glm::vec3 background, glm::vec3 t
     const glm::vec2 outer_half = centre - glm::vec2(margin);
     const float radius = 0.12f * unit;
 
-    std::vector<float> coverage(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
-                                0.0f);
+    // The glyphs' ink, a byte a pixel as stb_truetype draws it (a float a pixel was a megabyte
+    // and a half more of the title art's making).
+    std::vector<std::uint8_t> coverage(
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
     if (!glyphs.empty()) {
         const glm::vec2 ink_min{0.0f, ink_top};
         const glm::vec2 ink_size{block_width, ink_bottom - ink_top};
@@ -528,16 +535,13 @@ Image make_sign_texture(std::string_view text, glm::vec3 background, glm::vec3 t
                     for (int x = 0; x < bw; ++x) {
                         const int ix = static_cast<int>(fx) + bx0 + x;
                         if (ix < 0 || ix >= width) continue;
-                        float& dst = coverage[static_cast<std::size_t>(iy) *
-                                                  static_cast<std::size_t>(width) +
-                                              static_cast<std::size_t>(ix)];
+                        std::uint8_t& dst = coverage[static_cast<std::size_t>(iy) *
+                                                         static_cast<std::size_t>(width) +
+                                                     static_cast<std::size_t>(ix)];
                         // Overlapping glyphs (tight kerning) must not add up past full ink.
-                        dst = std::max(
-                            dst,
-                            static_cast<float>(
-                                bitmap[static_cast<std::size_t>(y) * static_cast<std::size_t>(bw) +
-                                       static_cast<std::size_t>(x)]) /
-                                255.0f);
+                        dst = std::max(dst, bitmap[static_cast<std::size_t>(y) *
+                                                       static_cast<std::size_t>(bw) +
+                                                   static_cast<std::size_t>(x)]);
                     }
                 }
             }
@@ -554,8 +558,10 @@ Image make_sign_texture(std::string_view text, glm::vec3 background, glm::vec3 t
             // Retroreflective sheeting is a touch brighter towards the top.
             glm::vec3 c = background * (1.03f - 0.06f * p.y / static_cast<float>(height));
             const float ink = std::max(
-                ring, coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                               static_cast<std::size_t>(x)]);
+                ring, static_cast<float>(coverage[static_cast<std::size_t>(y) *
+                                                      static_cast<std::size_t>(width) +
+                                                  static_cast<std::size_t>(x)]) /
+                          255.0f);
             put_pixel(image, x, y, glm::mix(c, text_colour, ink));
         }
     }
@@ -571,6 +577,26 @@ bool save_png(const Image& image, const std::filesystem::path& path) {
     return stbi_write_png(path.string().c_str(), image.width, image.height, 4, image.rgba.data(),
                           image.width * 4) != 0;
 }
+
+namespace {
+
+// Hands the whole pages of `bytes` past its size back to the system while keeping its capacity:
+// a picture packed to half its bytes in its own buffer then holds only the half it uses, with no
+// second buffer to copy into (for a moment both). Those bytes are never read; written again
+// (the vector grown), they start as zeros. Where there is no such call, the pages stay.
+void release_pages_past_size(std::vector<std::uint8_t>& bytes) {
+#if defined(__linux__)
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto from = (reinterpret_cast<std::uintptr_t>(bytes.data() + bytes.size()) + page - 1) /
+                      page * page;
+    const auto to = reinterpret_cast<std::uintptr_t>(bytes.data() + bytes.capacity()) / page * page;
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+#else
+    (void)bytes;
+#endif
+}
+
+}  // namespace
 
 std::vector<std::uint8_t> pack_rgb565_dithered(Image&& image) {
     // Bayer's 4 x 4 thresholds: each a sixteenth of a step apart, spread so that neighbours differ.
@@ -596,43 +622,66 @@ std::vector<std::uint8_t> pack_rgb565_dithered(Image&& image) {
         }
     }
     bytes.resize(2 * i);
+    release_pages_past_size(bytes);
     return bytes;
+}
+
+Image half_image(const Image& src) {
+    Image dst = blank_image(std::max(src.width / 2, 1), std::max(src.height / 2, 1));
+    const auto at = [&src](int x, int y, int ch) {
+        x = std::min(x, src.width - 1);
+        y = std::min(y, src.height - 1);
+        return static_cast<unsigned>(
+            src.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(src.width) +
+                      static_cast<std::size_t>(x)) *
+                         4 +
+                     static_cast<std::size_t>(ch)]);
+    };
+    for (int y = 0; y < dst.height; ++y) {
+        for (int x = 0; x < dst.width; ++x) {
+            for (int ch = 0; ch < 4; ++ch) {
+                // A side of length 1 clamps both taps onto the same texel.
+                const unsigned sum = at(2 * x, 2 * y, ch) + at(2 * x + 1, 2 * y, ch) +
+                                     at(2 * x, 2 * y + 1, ch) + at(2 * x + 1, 2 * y + 1, ch);
+                dst.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(dst.width) +
+                          static_cast<std::size_t>(x)) *
+                             4 +
+                         static_cast<std::size_t>(ch)] = static_cast<std::uint8_t>((sum + 2) / 4);
+            }
+        }
+    }
+    return dst;
 }
 
 std::vector<Image> mip_chain(const Image& image) {
     std::vector<Image> levels;
-    // Reserved up front so `src` stays valid as levels are added.
-    levels.reserve(64);
     const Image* src = &image;
     while (src->width > 1 || src->height > 1) {
-        Image dst = blank_image(std::max(src->width / 2, 1), std::max(src->height / 2, 1));
-        const auto at = [src](int x, int y, int ch) {
-            x = std::min(x, src->width - 1);
-            y = std::min(y, src->height - 1);
-            return static_cast<unsigned>(
-                src->rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(src->width) +
-                           static_cast<std::size_t>(x)) *
-                              4 +
-                          static_cast<std::size_t>(ch)]);
-        };
-        for (int y = 0; y < dst.height; ++y) {
-            for (int x = 0; x < dst.width; ++x) {
-                for (int ch = 0; ch < 4; ++ch) {
-                    // A side of length 1 clamps both taps onto the same texel.
-                    const unsigned sum = at(2 * x, 2 * y, ch) + at(2 * x + 1, 2 * y, ch) +
-                                         at(2 * x, 2 * y + 1, ch) + at(2 * x + 1, 2 * y + 1, ch);
-                    dst.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(dst.width) +
-                              static_cast<std::size_t>(x)) *
-                                 4 +
-                             static_cast<std::size_t>(ch)] =
-                        static_cast<std::uint8_t>((sum + 2) / 4);
-                }
-            }
-        }
-        levels.push_back(std::move(dst));
+        Image next = half_image(*src);
+        levels.push_back(std::move(next));
         src = &levels.back();
     }
     return levels;
+}
+
+TextureLevels texture_levels(Image picture, int drop, bool mipmapped, bool pack) {
+    TextureLevels out;
+    Image level = std::move(picture);
+    for (int index = 0;; ++index) {
+        const bool smallest = level.width <= 1 && level.height <= 1;
+        const bool kept = index >= drop || smallest;
+        const bool more = !smallest && (!kept || mipmapped);
+        Image next = more ? half_image(level) : Image{};
+        if (kept) {
+            // Packed in its own buffer once the next level is made from it: its 32-bit pixels
+            // are not needed any more.
+            if (pack) out.packed.push_back(pack_rgb565_dithered(std::move(level)));
+            out.levels.push_back(std::move(level));
+        }
+        if (!more) break;
+        level = std::move(next);
+    }
+    return out;
 }
 
 Image make_steering_wheel_texture(glm::vec3 rim, glm::vec3 hub, int size) {

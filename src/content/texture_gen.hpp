@@ -84,15 +84,30 @@ Image make_arrow_texture(glm::vec3 fill, glm::vec3 outline, int size);
 
 bool save_png(const Image& image, const std::filesystem::path& path);
 
-// Mip levels 1, 2, ... of `image` down to 1 x 1 (level 0, the image itself, is not repeated):
-// each level is the previous one halved (rounding down, at least 1) with a 2 x 2 box filter.
+// The next mip level of `image`: halved (rounding down, at least 1) with a 2 x 2 box filter.
+Image half_image(const Image& image);
+
+// Mip levels 1, 2, ... of `image` down to 1 x 1 (level 0, the image itself, is not repeated),
+// each half_image of the one before.
 std::vector<Image> mip_chain(const Image& image);
+
+// The levels a texture is given from `picture` (level 0): each half the one before, the
+// largest `drop` of them left out (the smallest, 1 x 1, is always kept); without `mipmapped`
+// only the first level kept. With `pack`, each kept level's texels are in `packed` instead, at
+// 16 bits (pack_rgb565_dithered), and its `levels` entry keeps only its size: each level is
+// packed as soon as the next one is made from it, so a large picture's making never holds all
+// its levels at 32 bits.
+struct TextureLevels {
+    std::vector<Image> levels;
+    std::vector<std::vector<std::uint8_t>> packed;
+};
+TextureLevels texture_levels(Image picture, int drop, bool mipmapped, bool pack);
 
 // The image at 16 bits a texel, RGB 5:6:5 (alpha dropped), row by row: each texel two bytes in
 // the machine's order, as GL reads GL_UNSIGNED_SHORT_5_6_5. Packed in place, in the image's own
-// buffer, so that a large picture never needs a second copy. A 4 x 4 ordered dither keeps
-// smooth gradients from banding: over each 4 x 4 block a channel's mean stays within a
-// sixteenth of a step of its true value.
+// buffer, whose pages past the packed half go back to the system: a large picture never needs a
+// second copy. A 4 x 4 ordered dither keeps smooth gradients from banding: over each 4 x 4
+// block a channel's mean stays within a sixteenth of a step of its true value.
 std::vector<std::uint8_t> pack_rgb565_dithered(Image&& image);
 
 }  // namespace hr

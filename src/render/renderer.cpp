@@ -785,24 +785,10 @@ Renderer::MadeTexture Renderer::make_texture(Request r, int limit, bool can_pack
     out.anisotropic = r.anisotropic;
     out.error = made.error;
     out.name = r.name;
-    if (!made.mipmapped && limit <= 0) {
-        out.levels.push_back(std::move(made.image));
-    } else {
-        // A picture without smaller levels is still made smaller by the limit, which drops the
-        // largest levels: level `limit` of the full chain (the image itself being level 0)
-        // becomes the base; at least 1 x 1 is left.
-        std::vector<Image> mips = mip_chain(made.image);
-        const int skip = std::clamp(limit, 0, static_cast<int>(mips.size()));
-        if (skip == 0) out.levels.push_back(std::move(made.image));
-        for (auto i = static_cast<std::size_t>(std::max(skip - 1, 0)); i < mips.size(); ++i) {
-            out.levels.push_back(std::move(mips[i]));
-            if (!made.mipmapped) break;
-        }
-    }
-    if (made.packed_16 && can_pack) {
-        for (Image& level : out.levels)
-            out.packed.push_back(pack_rgb565_dithered(std::move(level)));
-    }
+    TextureLevels levels =
+        texture_levels(std::move(made.image), limit, made.mipmapped, made.packed_16 && can_pack);
+    out.levels = std::move(levels.levels);
+    out.packed = std::move(levels.packed);
     return out;
 }
 
@@ -813,14 +799,18 @@ void Renderer::upload_made(const std::string& key, MadeTexture made) {
     glGenTextures(1, &gpu.id);
     glBindTexture(GL_TEXTURE_2D, gpu.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // Each level's pixels are freed once the driver has its copy, so that the two copies of a
+    // large picture do not both stay until the end.
     for (std::size_t l = 0; l < made.levels.size(); ++l) {
-        const Image& level = made.levels[l];
+        Image& level = made.levels[l];
         if (l < made.packed.size()) {
             glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(l), GL_RGB565, level.width, level.height,
                          0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, made.packed[l].data());
+            std::vector<std::uint8_t>().swap(made.packed[l]);
         } else {
             glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(l), GL_RGBA8, level.width, level.height,
                          0, GL_RGBA, GL_UNSIGNED_BYTE, level.rgba.data());
+            std::vector<std::uint8_t>().swap(level.rgba);
         }
     }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL,

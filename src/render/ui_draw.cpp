@@ -130,6 +130,9 @@ bool UiDrawer::init() {
     // Latin-1 covers the game's texts, with the two arrowheads of the garage; a smaller atlas
     // builds faster at start-up.
     static const ImWchar ranges[] = {0x0020, 0x00FF, 0x2013, 0x2026, 0x25B6, 0x25C0, 0};
+    // The glyphs fill 544 rows of a 1024-wide atlas; rounded up to a power of two it would be
+    // 1024 rows, half a megabyte of nothing in the driver (GL ES 3.0 takes any height).
+    io.Fonts->Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
     ImFontConfig config;
     config.OversampleH = 1;
     config.OversampleV = 1;

@@ -546,5 +546,58 @@ TEST(TexturePack, Rgb565KeepsEachChannelsMeanOverADitherBlock) {
         EXPECT_EQ(t, 63 << 5);
 }
 
+// The levels a texture gets: which sizes survive the limit, and, packed, the same texels as
+// packing each level of the full chain, with no 32-bit pixels left behind.
+TEST(TextureLevels, KeepTheLevelsPastTheLimitAndPackThemAlike) {
+    struct Case {
+        int width, height, drop;
+        bool mipmapped;
+        std::vector<int> widths;  // of the levels kept, largest first
+    };
+    const Case cases[] = {
+        {16, 4, 0, true, {16, 8, 4, 2, 1}},
+        {16, 4, 2, true, {4, 2, 1}},
+        {16, 4, -3, true, {16, 8, 4, 2, 1}},
+        {16, 4, 40, true, {1}},  // a limit past the chain keeps the 1 x 1 level
+        {16, 4, 0, false, {16}},
+        {16, 4, 3, false, {2}},  // no smaller levels, but still made smaller by the limit
+        {1, 1, 0, true, {1}},
+        {5, 3, 1, true, {2, 1}},
+    };
+    for (const Case& c : cases) {
+        Image picture{c.width, c.height, {}};
+        for (int i = 0; i < c.width * c.height; ++i) {
+            picture.rgba.insert(picture.rgba.end(), {static_cast<std::uint8_t>(i * 53 % 256),
+                                                     static_cast<std::uint8_t>(i * 29 % 256),
+                                                     static_cast<std::uint8_t>(i * 7 % 256), 255});
+        }
+        std::vector<Image> chain = mip_chain(picture);
+        chain.insert(chain.begin(), picture);
+        for (const bool pack : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " drop " << c.drop
+                                            << (c.mipmapped ? " mipmapped" : "")
+                                            << (pack ? " packed" : ""));
+            const TextureLevels made = texture_levels(picture, c.drop, c.mipmapped, pack);
+            ASSERT_EQ(made.levels.size(), c.widths.size());
+            EXPECT_EQ(made.packed.size(), pack ? c.widths.size() : 0u);
+            for (std::size_t l = 0; l < made.levels.size(); ++l) {
+                const Image& level = made.levels[l];
+                EXPECT_EQ(level.width, c.widths[l]) << "level " << l;
+                // The chain's level of that width is the one it must match.
+                const auto same = std::find_if(chain.begin(), chain.end(), [&](const Image& i) {
+                    return i.width == level.width && i.height == level.height;
+                });
+                ASSERT_NE(same, chain.end()) << "level " << l;
+                if (pack) {
+                    EXPECT_TRUE(level.rgba.empty()) << "level " << l << " kept its 32-bit pixels";
+                    EXPECT_EQ(made.packed[l], pack_rgb565_dithered(Image{*same})) << "level " << l;
+                } else {
+                    EXPECT_EQ(level.rgba, same->rgba) << "level " << l;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace hr
