@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <fstream>
 #include <numbers>
@@ -14,6 +15,9 @@ constexpr int kRate = 44100;  // Hz
 constexpr double kTwoPiRad = 2.0 * std::numbers::pi;
 // Peak level after normalising: about -1 dBFS, headroom for the mixer's resampling.
 constexpr float kPeak = 0.89f;
+// The menu music's gain, which brings its loudest moment to kPeak: it is mixed as it plays, so
+// its gain cannot wait for the whole loop (the music's test checks the level).
+constexpr float kMusicGain = 0.773984671f;
 
 std::size_t samples_for(double seconds) {
     return static_cast<std::size_t>(std::lround(std::max(seconds, 0.0) * kRate));
@@ -164,6 +168,11 @@ double midi_hz(double note) {
     return 440.0 * std::pow(2.0, (note - 69.0) / 12.0);
 }
 
+// A sample at `gain` in 16 bits, clipped at full scale.
+std::int16_t to_16_bits(float x, float gain) {
+    return static_cast<std::int16_t>(std::clamp(std::lround(x * gain * 32767.0f), -32767L, 32767L));
+}
+
 SoundBuffer finish(const std::vector<float>& mix) {
     float peak = 0.0f;
     for (float x : mix)
@@ -174,7 +183,7 @@ SoundBuffer finish(const std::vector<float>& mix) {
     out.channels = 1;
     out.samples.reserve(mix.size());
     for (float x : mix) {
-        out.samples.push_back(static_cast<std::int16_t>(std::lround(x * gain * 32767.0f)));
+        out.samples.push_back(to_16_bits(x, gain));
     }
     return out;
 }
@@ -277,13 +286,80 @@ class LoopMix {
     std::vector<float> samples_;
 };
 
+// The menu's music is mixed as it plays, in time order, a few seconds of it in floats at a time:
+// a sample is turned to 16 bits once no note can reach it any more, at a gain fixed in advance.
+// A whole loop of floats would be 3.4 MB on top of the 1.7 MB it comes to, while the menu's
+// pictures are being made too. What rings past the loop's end sounds at its start, so the
+// first `reach` samples stay floats until the end.
+class StreamedLoop {
+  public:
+    // `reach`: the most samples one note or drum writes.
+    StreamedLoop(std::size_t length, std::size_t reach, float gain)
+        : length_(length),
+          gain_(gain),
+          head_(reach, 0.0f),
+          ring_(std::bit_ceil(reach + 1), 0.0f),
+          out_(length, 0) {
+        if (reach == 0 || 2 * reach > length)
+            throw std::invalid_argument("StreamedLoop: notes must be shorter than half the loop");
+    }
+    // Samples from the one that the latest note starts at onwards.
+    void add(std::size_t at, float value) {
+        if (at >= length_) {
+            head_[at - length_] += value;
+            return;
+        }
+        if (at < settled_ || at - settled_ >= ring_.size())
+            throw std::logic_error("StreamedLoop: a note added out of order, or too long");
+        ring_[at & (ring_.size() - 1)] += value;
+    }
+    // No note added from now on starts before `at`: the samples before it are final.
+    void settle_before(std::size_t at) {
+        for (at = std::min(at, length_); settled_ < at; ++settled_) {
+            float& x = ring_[settled_ & (ring_.size() - 1)];
+            if (settled_ < head_.size())
+                head_[settled_] += x;
+            else
+                out_[settled_] = to_16_bits(x, gain_);
+            x = 0.0f;
+        }
+    }
+    SoundBuffer finish() && {
+        settle_before(length_);
+        for (std::size_t i = 0; i < head_.size(); ++i)
+            out_[i] = to_16_bits(head_[i], gain_);
+        SoundBuffer out;
+        out.sample_rate = kRate;
+        out.channels = 1;
+        out.samples = std::move(out_);
+        return out;
+    }
+
+  private:
+    std::size_t length_;
+    float gain_;
+    std::size_t settled_ = 0;
+    std::vector<float> head_;
+    std::vector<float> ring_;  // sample i at i modulo its size, a power of two
+    std::vector<std::int16_t> out_;
+};
+
 enum class Voice { Pad, Pluck, Bass, Lead };
 
+double release_of(Voice voice) {
+    return voice == Voice::Pad ? 0.4 : voice == Voice::Lead ? 0.12 : 0.08;
+}
+// How long a note held `held` seconds sounds.
+double ring_of(Voice voice, double held) {
+    return voice == Voice::Pluck ? std::max(held, 0.6) : held + release_of(voice);
+}
+
 // One note at MIDI pitch `note`, starting at sample `start` and held `held` seconds.
-void add_note(LoopMix& mix, std::size_t start, double held, double note, float gain, Voice voice) {
+void add_note(StreamedLoop& mix, std::size_t start, double held, double note, float gain,
+              Voice voice) {
     const double hz = midi_hz(note);
-    const double release = voice == Voice::Pad ? 0.4 : voice == Voice::Lead ? 0.12 : 0.08;
-    const double ring = voice == Voice::Pluck ? std::max(held, 0.6) : held + release;
+    const double release = release_of(voice);
+    const double ring = ring_of(voice, held);
     const std::size_t n = samples_for(ring);
     // Every voice but the lead holds its pitch; the lead's vibrato turns its phase unevenly.
     Phasor steady(kTwoPiRad * hz / kRate);
@@ -328,8 +404,12 @@ void add_note(LoopMix& mix, std::size_t start, double held, double note, float g
 
 enum class Drum { Kick, Snare, Hat };
 
-void add_drum(LoopMix& mix, std::size_t start, Drum drum, float gain, Noise& noise) {
-    const double length = drum == Drum::Kick ? 0.35 : drum == Drum::Snare ? 0.2 : 0.07;
+double length_of(Drum drum) {
+    return drum == Drum::Kick ? 0.35 : drum == Drum::Snare ? 0.2 : 0.07;
+}
+
+void add_drum(StreamedLoop& mix, std::size_t start, Drum drum, float gain, Noise& noise) {
+    const double length = length_of(drum);
     const std::size_t n = samples_for(length);
     Biquad hat = Biquad::high_pass(7000.0, 0.7);
     Biquad snare = Biquad::band_pass(2500.0, 0.8);
@@ -458,7 +538,24 @@ SoundBuffer synth_menu_music() {
     constexpr int kBars = 8;
     const std::size_t n = samples_for(kBars * 4 * kBeat);
     const auto at_beat = [&](double beat) { return samples_for(beat * kBeat); };
-    LoopMix mix(n);
+    // The score, written part by part, is played in time order below.
+    struct Event {
+        std::size_t start;
+        bool drum;
+        double held;  // a note's
+        double note;
+        float gain;
+        Voice voice;
+        Drum kit;  // a drum's
+    };
+    std::vector<Event> score;
+    const auto add_note = [&score](std::size_t start, double held, double note, float gain,
+                                   Voice voice) {
+        score.push_back({start, false, held, note, gain, voice, Drum::Kick});
+    };
+    const auto add_drum = [&score](std::size_t start, Drum kit, float gain) {
+        score.push_back({start, true, 0.0, 0.0, gain, Voice::Pad, kit});
+    };
 
     // I - V - vi - IV - I - V - IV - V in C major, voiced close around middle C. The final G
     // leads back into the opening C.
@@ -484,10 +581,10 @@ SoundBuffer synth_menu_music() {
         const double b0 = bar * 4.0;
         const auto& chord = kChords[static_cast<std::size_t>(bar)];
         for (int note : chord)
-            add_note(mix, at_beat(b0), 4.0 * kBeat - 0.05, note, 0.07f, Voice::Pad);
+            add_note(at_beat(b0), 4.0 * kBeat - 0.05, note, 0.07f, Voice::Pad);
         constexpr std::array<int, 8> kArp{0, 1, 2, 1, 0, 1, 2, 1};
         for (std::size_t e = 0; e < kArp.size(); ++e) {
-            add_note(mix, at_beat(b0 + 0.5 * static_cast<double>(e)), 0.5 * kBeat,
+            add_note(at_beat(b0 + 0.5 * static_cast<double>(e)), 0.5 * kBeat,
                      chord[static_cast<std::size_t>(kArp[e])] + 12, 0.06f, Voice::Pluck);
         }
         const int root = kRoots[static_cast<std::size_t>(bar)];
@@ -496,20 +593,36 @@ SoundBuffer synth_menu_music() {
             int offset;
         } kBass[] = {{0, 1.5, 0}, {1.5, 0.5, 12}, {2, 1, 7}, {3, 1, 0}};
         for (const auto& b : kBass) {
-            add_note(mix, at_beat(b0 + b.beat), b.beats * kBeat - 0.04, root + b.offset, 0.28f,
+            add_note(at_beat(b0 + b.beat), b.beats * kBeat - 0.04, root + b.offset, 0.28f,
                      Voice::Bass);
         }
     }
     for (const MelodyNote& m : kMelody) {
-        add_note(mix, at_beat(m.beat), m.beats * kBeat - 0.03, m.note, 0.2f, Voice::Lead);
+        add_note(at_beat(m.beat), m.beats * kBeat - 0.03, m.note, 0.2f, Voice::Lead);
     }
-    Noise noise(0xd2a115U);
     for (int beat = 0; beat < kBars * 4; ++beat) {
-        if (beat % 2 == 0) add_drum(mix, at_beat(beat), Drum::Kick, 0.45f, noise);
-        if (beat % 2 == 1) add_drum(mix, at_beat(beat), Drum::Snare, 0.1f, noise);
-        add_drum(mix, at_beat(beat + 0.5), Drum::Hat, 0.08f, noise);
+        if (beat % 2 == 0) add_drum(at_beat(beat), Drum::Kick, 0.45f);
+        if (beat % 2 == 1) add_drum(at_beat(beat), Drum::Snare, 0.1f);
+        add_drum(at_beat(beat + 0.5), Drum::Hat, 0.08f);
     }
-    return finish(mix.samples());
+
+    // In time order (the drums keep theirs, so they draw the same noise), each sample final
+    // once the next event starts after it.
+    std::stable_sort(score.begin(), score.end(),
+                     [](const Event& x, const Event& y) { return x.start < y.start; });
+    std::size_t reach = 0;
+    for (const Event& e : score)
+        reach = std::max(reach, samples_for(e.drum ? length_of(e.kit) : ring_of(e.voice, e.held)));
+    StreamedLoop mix(n, reach, kMusicGain);
+    Noise noise(0xd2a115U);
+    for (const Event& e : score) {
+        mix.settle_before(e.start);
+        if (e.drum)
+            hr::add_drum(mix, e.start, e.kit, e.gain, noise);
+        else
+            hr::add_note(mix, e.start, e.held, e.note, e.gain, e.voice);
+    }
+    return std::move(mix).finish();
 }
 
 SoundBuffer synth_level_complete() {

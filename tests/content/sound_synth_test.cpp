@@ -318,6 +318,15 @@ TEST(SoundMusic, MenuThemeStaysInCMajorWithBassAndMelody) {
     EXPECT_GT(melody / all, 0.05);
 }
 
+// The music is mixed as it plays, at a gain set in advance rather than measured afterwards as
+// for the other sounds: it must still peak where they do (0.89 of full scale), neither clipped
+// (a changed score would get louder) nor quieter than the rest.
+TEST(SoundMusic, MenuThemePeaksWhereTheOtherSoundsDo) {
+    for (const SoundBuffer& other : {synth_horn(0), synth_level_complete()}) {
+        EXPECT_NEAR(peak(to_unit(synth_menu_music())), peak(to_unit(other)), 0.005);
+    }
+}
+
 TEST(SoundMusic, LevelCompleteRisesAndClickIsShortAndSharp) {
     {
         const SoundBuffer s = synth_level_complete();
