@@ -539,9 +539,9 @@ Image make_sign_texture(std::string_view text, glm::vec3 background, glm::vec3 t
                                                          static_cast<std::size_t>(width) +
                                                      static_cast<std::size_t>(ix)];
                         // Overlapping glyphs (tight kerning) must not add up past full ink.
-                        dst = std::max(dst, bitmap[static_cast<std::size_t>(y) *
-                                                       static_cast<std::size_t>(bw) +
-                                                   static_cast<std::size_t>(x)]);
+                        dst = std::max(
+                            dst, bitmap[static_cast<std::size_t>(y) * static_cast<std::size_t>(bw) +
+                                        static_cast<std::size_t>(x)]);
                     }
                 }
             }
@@ -558,9 +558,9 @@ Image make_sign_texture(std::string_view text, glm::vec3 background, glm::vec3 t
             // Retroreflective sheeting is a touch brighter towards the top.
             glm::vec3 c = background * (1.03f - 0.06f * p.y / static_cast<float>(height));
             const float ink = std::max(
-                ring, static_cast<float>(coverage[static_cast<std::size_t>(y) *
-                                                      static_cast<std::size_t>(width) +
-                                                  static_cast<std::size_t>(x)]) /
+                ring, static_cast<float>(
+                          coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                   static_cast<std::size_t>(x)]) /
                           255.0f);
             put_pixel(image, x, y, glm::mix(c, text_colour, ink));
         }
@@ -587,8 +587,8 @@ namespace {
 void release_pages_past_size(std::vector<std::uint8_t>& bytes) {
 #if defined(__linux__)
     const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto from = (reinterpret_cast<std::uintptr_t>(bytes.data() + bytes.size()) + page - 1) /
-                      page * page;
+    const auto from =
+        (reinterpret_cast<std::uintptr_t>(bytes.data() + bytes.size()) + page - 1) / page * page;
     const auto to = reinterpret_cast<std::uintptr_t>(bytes.data() + bytes.capacity()) / page * page;
     if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 #else

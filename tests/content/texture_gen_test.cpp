@@ -574,9 +574,9 @@ TEST(TextureLevels, KeepTheLevelsPastTheLimitAndPackThemAlike) {
         std::vector<Image> chain = mip_chain(picture);
         chain.insert(chain.begin(), picture);
         for (const bool pack : {false, true}) {
-            SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " drop " << c.drop
-                                            << (c.mipmapped ? " mipmapped" : "")
-                                            << (pack ? " packed" : ""));
+            SCOPED_TRACE(testing::Message()
+                         << c.width << "x" << c.height << " drop " << c.drop
+                         << (c.mipmapped ? " mipmapped" : "") << (pack ? " packed" : ""));
             const TextureLevels made = texture_levels(picture, c.drop, c.mipmapped, pack);
             ASSERT_EQ(made.levels.size(), c.widths.size());
             EXPECT_EQ(made.packed.size(), pack ? c.widths.size() : 0u);
