@@ -549,11 +549,11 @@ SoundBuffer synth_menu_music() {
         Drum kit;  // a drum's
     };
     std::vector<Event> score;
-    const auto add_note = [&score](std::size_t start, double held, double note, float gain,
-                                   Voice voice) {
+    const auto score_note = [&score](std::size_t start, double held, double note, float gain,
+                                     Voice voice) {
         score.push_back({start, false, held, note, gain, voice, Drum::Kick});
     };
-    const auto add_drum = [&score](std::size_t start, Drum kit, float gain) {
+    const auto score_drum = [&score](std::size_t start, Drum kit, float gain) {
         score.push_back({start, true, 0.0, 0.0, gain, Voice::Pad, kit});
     };
 
@@ -581,11 +581,11 @@ SoundBuffer synth_menu_music() {
         const double b0 = bar * 4.0;
         const auto& chord = kChords[static_cast<std::size_t>(bar)];
         for (int note : chord)
-            add_note(at_beat(b0), 4.0 * kBeat - 0.05, note, 0.07f, Voice::Pad);
+            score_note(at_beat(b0), 4.0 * kBeat - 0.05, note, 0.07f, Voice::Pad);
         constexpr std::array<int, 8> kArp{0, 1, 2, 1, 0, 1, 2, 1};
         for (std::size_t e = 0; e < kArp.size(); ++e) {
-            add_note(at_beat(b0 + 0.5 * static_cast<double>(e)), 0.5 * kBeat,
-                     chord[static_cast<std::size_t>(kArp[e])] + 12, 0.06f, Voice::Pluck);
+            score_note(at_beat(b0 + 0.5 * static_cast<double>(e)), 0.5 * kBeat,
+                       chord[static_cast<std::size_t>(kArp[e])] + 12, 0.06f, Voice::Pluck);
         }
         const int root = kRoots[static_cast<std::size_t>(bar)];
         const struct {
@@ -593,17 +593,17 @@ SoundBuffer synth_menu_music() {
             int offset;
         } kBass[] = {{0, 1.5, 0}, {1.5, 0.5, 12}, {2, 1, 7}, {3, 1, 0}};
         for (const auto& b : kBass) {
-            add_note(at_beat(b0 + b.beat), b.beats * kBeat - 0.04, root + b.offset, 0.28f,
-                     Voice::Bass);
+            score_note(at_beat(b0 + b.beat), b.beats * kBeat - 0.04, root + b.offset, 0.28f,
+                       Voice::Bass);
         }
     }
     for (const MelodyNote& m : kMelody) {
-        add_note(at_beat(m.beat), m.beats * kBeat - 0.03, m.note, 0.2f, Voice::Lead);
+        score_note(at_beat(m.beat), m.beats * kBeat - 0.03, m.note, 0.2f, Voice::Lead);
     }
     for (int beat = 0; beat < kBars * 4; ++beat) {
-        if (beat % 2 == 0) add_drum(at_beat(beat), Drum::Kick, 0.45f);
-        if (beat % 2 == 1) add_drum(at_beat(beat), Drum::Snare, 0.1f);
-        add_drum(at_beat(beat + 0.5), Drum::Hat, 0.08f);
+        if (beat % 2 == 0) score_drum(at_beat(beat), Drum::Kick, 0.45f);
+        if (beat % 2 == 1) score_drum(at_beat(beat), Drum::Snare, 0.1f);
+        score_drum(at_beat(beat + 0.5), Drum::Hat, 0.08f);
     }
 
     // In time order (the drums keep theirs, so they draw the same noise), each sample final
@@ -618,9 +618,9 @@ SoundBuffer synth_menu_music() {
     for (const Event& e : score) {
         mix.settle_before(e.start);
         if (e.drum)
-            hr::add_drum(mix, e.start, e.kit, e.gain, noise);
+            add_drum(mix, e.start, e.kit, e.gain, noise);
         else
-            hr::add_note(mix, e.start, e.held, e.note, e.gain, e.voice);
+            add_note(mix, e.start, e.held, e.note, e.gain, e.voice);
     }
     return std::move(mix).finish();
 }

@@ -653,17 +653,6 @@ Image half_image(const Image& src) {
     return dst;
 }
 
-std::vector<Image> mip_chain(const Image& image) {
-    std::vector<Image> levels;
-    const Image* src = &image;
-    while (src->width > 1 || src->height > 1) {
-        Image next = half_image(*src);
-        levels.push_back(std::move(next));
-        src = &levels.back();
-    }
-    return levels;
-}
-
 TextureLevels texture_levels(Image picture, int drop, bool mipmapped, bool pack) {
     TextureLevels out;
     Image level = std::move(picture);

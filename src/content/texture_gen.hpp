@@ -87,11 +87,7 @@ bool save_png(const Image& image, const std::filesystem::path& path);
 // The next mip level of `image`: halved (rounding down, at least 1) with a 2 x 2 box filter.
 Image half_image(const Image& image);
 
-// Mip levels 1, 2, ... of `image` down to 1 x 1 (level 0, the image itself, is not repeated),
-// each half_image of the one before.
-std::vector<Image> mip_chain(const Image& image);
-
-// The levels a texture is given from `picture` (level 0): each half the one before, the
+// The levels a texture is given from `picture` (level 0): each half_image of the one before, the
 // largest `drop` of them left out (the smallest, 1 x 1, is always kept); without `mipmapped`
 // only the first level kept. With `pack`, each kept level's texels are in `packed` instead, at
 // 16 bits (pack_rgb565_dithered), and its `levels` entry keeps only its size: each level is

@@ -785,41 +785,40 @@ Renderer::MadeTexture Renderer::make_texture(Request r, int limit, bool can_pack
     out.anisotropic = r.anisotropic;
     out.error = made.error;
     out.name = r.name;
-    TextureLevels levels =
+    out.pixels =
         texture_levels(std::move(made.image), limit, made.mipmapped, made.packed_16 && can_pack);
-    out.levels = std::move(levels.levels);
-    out.packed = std::move(levels.packed);
     return out;
 }
 
 void Renderer::upload_made(const std::string& key, MadeTexture made) {
     if (!made.error.empty()) log_->error("texture '" + made.name + "': " + made.error);
     GpuTexture gpu;
-    gpu.size = {made.levels.front().width, made.levels.front().height};
+    std::vector<Image>& levels = made.pixels.levels;
+    std::vector<std::vector<std::uint8_t>>& packed = made.pixels.packed;
+    gpu.size = {levels.front().width, levels.front().height};
     glGenTextures(1, &gpu.id);
     glBindTexture(GL_TEXTURE_2D, gpu.id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     // Each level's pixels are freed once the driver has its copy, so that the two copies of a
     // large picture do not both stay until the end.
-    for (std::size_t l = 0; l < made.levels.size(); ++l) {
-        Image& level = made.levels[l];
-        if (l < made.packed.size()) {
+    for (std::size_t l = 0; l < levels.size(); ++l) {
+        Image& level = levels[l];
+        if (l < packed.size()) {
             glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(l), GL_RGB565, level.width, level.height,
-                         0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, made.packed[l].data());
-            std::vector<std::uint8_t>().swap(made.packed[l]);
+                         0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, packed[l].data());
+            std::vector<std::uint8_t>().swap(packed[l]);
         } else {
             glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(l), GL_RGBA8, level.width, level.height,
                          0, GL_RGBA, GL_UNSIGNED_BYTE, level.rgba.data());
             std::vector<std::uint8_t>().swap(level.rgba);
         }
     }
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL,
-                    static_cast<GLint>(made.levels.size() - 1));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels.size() - 1));
     // Trilinear filtering costs a software rasterizer twice the texel reads of bilinear
     // filtering between mip levels; the difference shows little on a phone-sized screen.
-    const GLint min_filter = made.levels.size() == 1 ? GL_LINEAR
-                             : software_             ? GL_LINEAR_MIPMAP_NEAREST
-                                                     : GL_LINEAR_MIPMAP_LINEAR;
+    const GLint min_filter = levels.size() == 1 ? GL_LINEAR
+                             : software_        ? GL_LINEAR_MIPMAP_NEAREST
+                                                : GL_LINEAR_MIPMAP_LINEAR;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min_filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     const GLint wrap = made.repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;

@@ -230,10 +230,7 @@ class Renderer {
         glm::ivec2 size{1};
     };
     struct MadeTexture {
-        std::vector<Image> levels;  // the base level first, after the texture limit
-        // In place of the levels' RGBA, level by level: their texels at RGB 5:6:5, two bytes
-        // each (a packed_16 picture).
-        std::vector<std::vector<std::uint8_t>> packed;
+        TextureLevels pixels;  // the base level first, after the texture limit
         bool repeat = true;
         bool anisotropic = false;
         std::string error;

@@ -452,6 +452,13 @@ TEST(TextureFiles, PngRoundTripsExactly) {
     EXPECT_FALSE(save_png(img, "/nonexistent/hr/dir/out.png"));
 }
 
+// Levels 1, 2, ... of a texture made from `img` with every level (level 0, `img`, left out).
+std::vector<Image> smaller_levels(const Image& img) {
+    std::vector<Image> levels = texture_levels(img, 0, true, false).levels;
+    levels.erase(levels.begin());
+    return levels;
+}
+
 TEST(TextureMips, ChainHalvesDownToOnePixelAndKeepsTheMean) {
     struct Case {
         int width, height;
@@ -463,7 +470,7 @@ TEST(TextureMips, ChainHalvesDownToOnePixelAndKeepsTheMean) {
             img.rgba.insert(img.rgba.end(), {static_cast<std::uint8_t>(i * 37 % 256),
                                              static_cast<std::uint8_t>(i * 11 % 256), 200, 255});
         }
-        const auto levels = mip_chain(img);
+        const auto levels = smaller_levels(img);
         int w = c.width, h = c.height, count = 0;
         while (w > 1 || h > 1) {
             w = std::max(w / 2, 1);
@@ -495,7 +502,7 @@ TEST(TextureMips, ChainHalvesDownToOnePixelAndKeepsTheMean) {
         const std::uint8_t v = ((i % 8) + (i / 8)) % 2 == 0 ? 255 : 0;
         checker.rgba.insert(checker.rgba.end(), {v, v, v, 255});
     }
-    const Image first = mip_chain(checker).front();
+    const Image first = smaller_levels(checker).front();
     for (std::size_t i = 0; i < first.rgba.size(); ++i)
         EXPECT_EQ(first.rgba[i], i % 4 == 3 ? 255 : 128);
 }
@@ -571,8 +578,9 @@ TEST(TextureLevels, KeepTheLevelsPastTheLimitAndPackThemAlike) {
                                                      static_cast<std::uint8_t>(i * 29 % 256),
                                                      static_cast<std::uint8_t>(i * 7 % 256), 255});
         }
-        std::vector<Image> chain = mip_chain(picture);
-        chain.insert(chain.begin(), picture);
+        std::vector<Image> chain{picture};
+        while (chain.back().width > 1 || chain.back().height > 1)
+            chain.push_back(half_image(chain.back()));
         for (const bool pack : {false, true}) {
             SCOPED_TRACE(testing::Message()
                          << c.width << "x" << c.height << " drop " << c.drop
