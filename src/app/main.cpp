@@ -54,8 +54,16 @@ int main(int argc, char** argv) {
     // taken again hundreds of times a second while driving (the driver's per-frame buffers), and
     // the page faults cost the main thread about a tenth of its time; a lower threshold mapped
     // and unmapped some of those buffers every frame.
+    //
+    // All threads share the one heap. Each thread that allocates (the texture and sound makers)
+    // otherwise gets a heap of its own, and what is freed at its top stays resident: glibc's
+    // trim returns only the free pages inside such a heap, and its top only past the trim
+    // threshold. A menu's making left 1.4-2.3 MB there in half the starts, and the extra heaps
+    // cost about 1 MB more. While driving only the main thread allocates, so nothing waits on
+    // the shared heap's lock.
     mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
+    mallopt(M_ARENA_MAX, 1);
 #endif
     std::vector<std::string> args(argv + 1, argv + argc);
     hr::ParsedOptions parsed = hr::parse_options(args);

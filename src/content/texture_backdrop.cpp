@@ -2,6 +2,8 @@
 #include <cmath>
 #include <cstdint>
 #include <glm/common.hpp>
+#include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "content/icon_shapes.hpp"
@@ -180,23 +182,24 @@ Paint rig(glm::vec2 m, float px) {
 
 }  // namespace
 
-Image make_menu_backdrop(int width, int height) {
-    Image img = blank_image(width, height);
+RowPainter menu_backdrop_painter(int width, int height) {
+    if (width <= 0 || height <= 0) throw std::invalid_argument("image sizes must be positive");
+    // What depends on the column alone: the ridges and the place among the street lamps.
+    struct Columns {
+        std::vector<float> far, near, lamp;
+    };
+    auto columns = std::make_shared<Columns>();
     const float h = static_cast<float>(height);
     const float half_w = static_cast<float>(width) * 0.5f / h;
-    const float px = 1.0f / h;
-    // What depends on the column alone: the ridges and the place among the street lamps.
-    std::vector<float> far(static_cast<std::size_t>(width));
-    std::vector<float> near(static_cast<std::size_t>(width));
-    std::vector<float> lamp(static_cast<std::size_t>(width));
     for (int i = 0; i < width; ++i) {
         const float x = (static_cast<float>(i) + 0.5f) / h - half_w;
-        far[static_cast<std::size_t>(i)] = far_ridge(x);
-        near[static_cast<std::size_t>(i)] = near_ridge(x);
-        lamp[static_cast<std::size_t>(i)] = std::fmod(x + 10.13f, 0.52f) - 0.26f;
+        columns->far.push_back(far_ridge(x));
+        columns->near.push_back(near_ridge(x));
+        columns->lamp.push_back(std::fmod(x + 10.13f, 0.52f) - 0.26f);
     }
-    const float rig_px_m = px / kRigScale;
-    for (int j = 0; j < height; ++j) {
+    return [columns, width, h, half_w](int j, std::span<std::uint8_t> row) {
+        const float px = 1.0f / h;
+        const float rig_px_m = px / kRigScale;
         const float y = (static_cast<float>(j) + 0.5f) / h;
         const glm::vec3 row_sky = sky_gradient(y);
         for (int i = 0; i < width; ++i) {
@@ -208,8 +211,8 @@ Image make_menu_backdrop(int width, int height) {
                 c = sky(row_sky, x, y);
                 // A few stars high in the dark part.
                 if ((noise & 0xFFFU) < 3U && y < 0.3f) c += glm::vec3(0.7f) * (1.0f - y / 0.3f);
-                const float fr = far[static_cast<std::size_t>(i)];
-                const float nr = near[static_cast<std::size_t>(i)];
+                const float fr = columns->far[static_cast<std::size_t>(i)];
+                const float nr = columns->near[static_cast<std::size_t>(i)];
                 const glm::vec3 haze =
                     mix3({0.5f, 0.3f, 0.42f}, {0.78f, 0.48f, 0.42f}, (y - fr) / (kHorizon - fr));
                 c = mix3(c, haze, icon::cover(fr - y, px));
@@ -218,7 +221,7 @@ Image make_menu_backdrop(int width, int height) {
                 c = land(x, y, noise);
             }
             // Street lamps along the far verge, their heads glowing.
-            const float lamp_x = lamp[static_cast<std::size_t>(i)];
+            const float lamp_x = columns->lamp[static_cast<std::size_t>(i)];
             if (y < kRoadTop && y > 0.5f) {
                 c = mix3(c, {0.06f, 0.05f, 0.08f},
                          icon::cover(std::abs(lamp_x) - 0.0022f, px) * icon::cover(0.515f - y, px));
@@ -251,10 +254,16 @@ Image make_menu_backdrop(int width, int height) {
             // A darker band at the top and the bottom, so the coins and the buttons over it read.
             c *= 1.0f - 0.35f * glm::smoothstep(0.12f, 0.0f, y) -
                  0.3f * glm::smoothstep(0.86f, 1.0f, y);
-            img.set_rgb(i, j, glm::min(c, glm::vec3(1.0f)));
+            std::uint8_t* out = &row[static_cast<std::size_t>(i) * 4];
+            for (int k = 0; k < 3; ++k)
+                out[k] = static_cast<std::uint8_t>(std::clamp(c[k], 0.0f, 1.0f) * 255.0f + 0.5f);
+            out[3] = 255;
         }
-    }
-    return img;
+    };
+}
+
+Image make_menu_backdrop(int width, int height) {
+    return paint_image(width, height, menu_backdrop_painter(width, height));
 }
 
 }  // namespace hr

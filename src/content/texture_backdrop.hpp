@@ -9,5 +9,8 @@ namespace hr {
 // street lamps, the rig's lamps lit. Opaque. About 20 ms at 1280x550 on one core, made once,
 // when the menu first draws it.
 Image make_menu_backdrop(int width, int height);
+// The same picture a row at a time (texture_levels packs it as it is painted); throws
+// std::invalid_argument unless both sizes are positive.
+RowPainter menu_backdrop_painter(int width, int height);
 
 }  // namespace hr

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <numbers>
 #include <stdexcept>
 #include <string>
@@ -409,9 +410,9 @@ std::filesystem::path find_default_font(FontWeight weight) {
     return {};
 }
 
-Image make_sign_texture(std::string_view text, glm::vec3 background, glm::vec3 text_colour,
+RowPainter sign_painter(std::string_view text, glm::vec3 background, glm::vec3 text_colour,
                         int width, int height, const std::filesystem::path& font_path) {
-    Image image = blank_image(width, height);
+    if (width <= 0 || height <= 0) throw std::invalid_argument("image sizes must be positive");
     const std::filesystem::path path =
         font_path.empty() ? find_default_font(FontWeight::Bold) : font_path;
     if (path.empty()) throw std::runtime_error("make_sign_texture: no DejaVu Sans font installed");
@@ -500,7 +501,7 @@ Image make_sign_texture(std::string_view text, glm::vec3 background, glm::vec3 t
 
     // The glyphs' ink, a byte a pixel as stb_truetype draws it (a float a pixel was a megabyte
     // and a half more of the title art's making).
-    std::vector<std::uint8_t> coverage(
+    auto coverage = std::make_shared<std::vector<std::uint8_t>>(
         static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
     if (!glyphs.empty()) {
         const glm::vec2 ink_min{0.0f, ink_top};
@@ -535,9 +536,9 @@ Image make_sign_texture(std::string_view text, glm::vec3 background, glm::vec3 t
                     for (int x = 0; x < bw; ++x) {
                         const int ix = static_cast<int>(fx) + bx0 + x;
                         if (ix < 0 || ix >= width) continue;
-                        std::uint8_t& dst = coverage[static_cast<std::size_t>(iy) *
-                                                         static_cast<std::size_t>(width) +
-                                                     static_cast<std::size_t>(ix)];
+                        std::uint8_t& dst = (*coverage)[static_cast<std::size_t>(iy) *
+                                                            static_cast<std::size_t>(width) +
+                                                        static_cast<std::size_t>(ix)];
                         // Overlapping glyphs (tight kerning) must not add up past full ink.
                         dst = std::max(
                             dst, bitmap[static_cast<std::size_t>(y) * static_cast<std::size_t>(bw) +
@@ -548,7 +549,11 @@ Image make_sign_texture(std::string_view text, glm::vec3 background, glm::vec3 t
         }
     }
 
-    for (int y = 0; y < height; ++y) {
+    // The font is done with: only the ink is kept for painting the rows.
+    return [coverage, background, text_colour, width, height, centre, outer_half, radius, frame](
+               int y, std::span<std::uint8_t> row) {
+        const std::uint8_t* ink_row =
+            coverage->data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
         for (int x = 0; x < width; ++x) {
             const glm::vec2 p{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
             const float d = rounded_box_distance(p, centre, outer_half, radius);
@@ -556,16 +561,22 @@ Image make_sign_texture(std::string_view text, glm::vec3 background, glm::vec3 t
             const float ring =
                 std::clamp(0.5f - d, 0.0f, 1.0f) * std::clamp(0.5f + d + frame, 0.0f, 1.0f);
             // Retroreflective sheeting is a touch brighter towards the top.
-            glm::vec3 c = background * (1.03f - 0.06f * p.y / static_cast<float>(height));
-            const float ink = std::max(
-                ring, static_cast<float>(
-                          coverage[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                                   static_cast<std::size_t>(x)]) /
-                          255.0f);
-            put_pixel(image, x, y, glm::mix(c, text_colour, ink));
+            const glm::vec3 c = background * (1.03f - 0.06f * p.y / static_cast<float>(height));
+            const float ink = std::max(ring, static_cast<float>(ink_row[x]) / 255.0f);
+            const glm::vec3 colour = glm::mix(c, text_colour, ink);
+            std::uint8_t* out = &row[static_cast<std::size_t>(x) * 4];
+            out[0] = to_byte(colour.r);
+            out[1] = to_byte(colour.g);
+            out[2] = to_byte(colour.b);
+            out[3] = 255;
         }
-    }
-    return image;
+    };
+}
+
+Image make_sign_texture(std::string_view text, glm::vec3 background, glm::vec3 text_colour,
+                        int width, int height, const std::filesystem::path& font_path) {
+    return paint_image(width, height,
+                       sign_painter(text, background, text_colour, width, height, font_path));
 }
 
 bool save_png(const Image& image, const std::filesystem::path& path) {
@@ -598,7 +609,13 @@ void release_pages_past_size(std::vector<std::uint8_t>& bytes) {
 
 }  // namespace
 
-std::vector<std::uint8_t> pack_rgb565_dithered(Image&& image) {
+namespace {
+
+// Row y of `width` RGBA texels at `rgba` packed to RGB 5:6:5 at `out` (two bytes a texel), with
+// the 4 x 4 ordered dither of the row's place in the picture. `out` may be `rgba` itself, or
+// anywhere up to it: texel x's two bytes go where its four were read from or before, so going
+// forwards nothing is overwritten before it is read.
+void pack_rgb565_row(const std::uint8_t* rgba, int width, int y, std::uint8_t* out) {
     // Bayer's 4 x 4 thresholds: each a sixteenth of a step apart, spread so that neighbours differ.
     static constexpr int kBayer[4][4] = {
         {0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
@@ -607,49 +624,66 @@ std::vector<std::uint8_t> pack_rgb565_dithered(Image&& image) {
         const int q = (value * levels * 32 + 255 * (2 * threshold + 1)) / (255 * 32);
         return std::min(q, levels);
     };
-    std::vector<std::uint8_t> bytes = std::move(image.rgba);
-    // Texel i's two bytes go where its four were read from or before: forwards, nothing is
-    // overwritten before it is read.
-    std::size_t i = 0;
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x, ++i) {
-            const std::uint8_t* px = &bytes[4 * i];
-            const int t = kBayer[y & 3][x & 3];
-            const auto texel =
-                static_cast<std::uint16_t>((quantize(px[0], 31, t) << 11) |
-                                           (quantize(px[1], 63, t) << 5) | quantize(px[2], 31, t));
-            std::memcpy(&bytes[2 * i], &texel, sizeof texel);
+    for (int x = 0; x < width; ++x) {
+        const std::uint8_t* px = rgba + 4 * static_cast<std::size_t>(x);
+        const int t = kBayer[y & 3][x & 3];
+        const auto texel =
+            static_cast<std::uint16_t>((quantize(px[0], 31, t) << 11) |
+                                       (quantize(px[1], 63, t) << 5) | quantize(px[2], 31, t));
+        std::memcpy(out + 2 * static_cast<std::size_t>(x), &texel, sizeof texel);
+    }
+}
+
+// Row `dst` (dst_width texels) of the next mip level from the two rows `a` and `b` (width texels
+// each, the same row twice where the picture is one row high): a 2 x 2 box filter, a side of
+// length 1 clamping both taps onto the same texel.
+void halve_rows(const std::uint8_t* a, const std::uint8_t* b, int width, std::uint8_t* dst,
+                int dst_width) {
+    for (int x = 0; x < dst_width; ++x) {
+        const auto x0 = static_cast<std::size_t>(std::min(2 * x, width - 1)) * 4;
+        const auto x1 = static_cast<std::size_t>(std::min(2 * x + 1, width - 1)) * 4;
+        for (std::size_t ch = 0; ch < 4; ++ch) {
+            const unsigned sum = unsigned{a[x0 + ch]} + a[x1 + ch] + b[x0 + ch] + b[x1 + ch];
+            dst[static_cast<std::size_t>(x) * 4 + ch] = static_cast<std::uint8_t>((sum + 2) / 4);
         }
     }
-    bytes.resize(2 * i);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> pack_rgb565_dithered(Image&& image) {
+    std::vector<std::uint8_t> bytes = std::move(image.rgba);
+    const std::size_t texels =
+        static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+    for (int y = 0; y < image.height; ++y) {
+        const std::size_t first =
+            static_cast<std::size_t>(y) * static_cast<std::size_t>(image.width);
+        pack_rgb565_row(&bytes[4 * first], image.width, y, &bytes[2 * first]);
+    }
+    bytes.resize(2 * texels);
     release_pages_past_size(bytes);
     return bytes;
 }
 
+Image paint_image(int width, int height, const RowPainter& paint) {
+    Image image = blank_image(width, height);
+    const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
+    for (int y = 0; y < height; ++y)
+        paint(y, {image.rgba.data() + static_cast<std::size_t>(y) * row_bytes, row_bytes});
+    return image;
+}
+
 Image half_image(const Image& src) {
     Image dst = blank_image(std::max(src.width / 2, 1), std::max(src.height / 2, 1));
-    const auto at = [&src](int x, int y, int ch) {
-        x = std::min(x, src.width - 1);
-        y = std::min(y, src.height - 1);
-        return static_cast<unsigned>(
-            src.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(src.width) +
-                      static_cast<std::size_t>(x)) *
-                         4 +
-                     static_cast<std::size_t>(ch)]);
+    const auto src_row = [&src](int y) {
+        return src.rgba.data() + static_cast<std::size_t>(std::min(y, src.height - 1)) *
+                                     static_cast<std::size_t>(src.width) * 4;
     };
-    for (int y = 0; y < dst.height; ++y) {
-        for (int x = 0; x < dst.width; ++x) {
-            for (int ch = 0; ch < 4; ++ch) {
-                // A side of length 1 clamps both taps onto the same texel.
-                const unsigned sum = at(2 * x, 2 * y, ch) + at(2 * x + 1, 2 * y, ch) +
-                                     at(2 * x, 2 * y + 1, ch) + at(2 * x + 1, 2 * y + 1, ch);
-                dst.rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(dst.width) +
-                          static_cast<std::size_t>(x)) *
-                             4 +
-                         static_cast<std::size_t>(ch)] = static_cast<std::uint8_t>((sum + 2) / 4);
-            }
-        }
-    }
+    for (int y = 0; y < dst.height; ++y)
+        halve_rows(
+            src_row(2 * y), src_row(2 * y + 1), src.width,
+            dst.rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(dst.width) * 4,
+            dst.width);
     return dst;
 }
 
@@ -669,6 +703,47 @@ TextureLevels texture_levels(Image picture, int drop, bool mipmapped, bool pack)
         }
         if (!more) break;
         level = std::move(next);
+    }
+    return out;
+}
+
+TextureLevels texture_levels(int width, int height, const RowPainter& paint, int drop,
+                             bool mipmapped, bool pack) {
+    if (!pack || drop > 0)
+        return texture_levels(paint_image(width, height, paint), drop, mipmapped, pack);
+    if (width <= 0 || height <= 0) throw std::invalid_argument("image sizes must be positive");
+    const bool more = mipmapped && (width > 1 || height > 1);
+    const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
+    std::vector<std::uint8_t> packed(static_cast<std::size_t>(width) *
+                                     static_cast<std::size_t>(height) * 2);
+    Image next = more ? blank_image(std::max(width / 2, 1), std::max(height / 2, 1)) : Image{};
+    // This row and the one before it, which the next level is made from.
+    std::vector<std::uint8_t> rows(2 * row_bytes);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = rows.data() + static_cast<std::size_t>(y & 1) * row_bytes;
+        paint(y, {row, row_bytes});
+        pack_rgb565_row(
+            row, width, y,
+            packed.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 2);
+        // A picture one row high makes its next level from that row twice; one of an odd height
+        // leaves its last row out of it, as half_image does.
+        if (more && ((y & 1) == 1 || height == 1)) {
+            // rows holds the even row first: the one before this, or this one.
+            halve_rows(rows.data(), row, width,
+                       next.rgba.data() + static_cast<std::size_t>(y / 2) *
+                                              static_cast<std::size_t>(next.width) * 4,
+                       next.width);
+        }
+    }
+    TextureLevels out;
+    out.levels.push_back(Image{width, height, {}});
+    out.packed.push_back(std::move(packed));
+    if (more) {
+        TextureLevels rest = texture_levels(std::move(next), 0, true, true);
+        for (auto& level : rest.levels)
+            out.levels.push_back(std::move(level));
+        for (auto& p : rest.packed)
+            out.packed.push_back(std::move(p));
     }
     return out;
 }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +27,14 @@ struct Image {
 
 // An opaque white image to paint on; throws std::invalid_argument unless both sizes are positive.
 Image blank_image(int width, int height);
+
+// Paints row `y` of a picture: width x 4 bytes of RGBA, left to right. A large picture painted
+// row by row can be packed as it is painted (texture_levels below), never held whole at 32 bits.
+using RowPainter = std::function<void(int y, std::span<std::uint8_t> rgba)>;
+
+// The picture `paint` draws, width x height, its rows painted top to bottom; throws
+// std::invalid_argument unless both sizes are positive.
+Image paint_image(int width, int height, const RowPainter& paint);
 
 // An integer hash that spreads every input bit over the output: noise and scattered details
 // from a cell's number.
@@ -72,6 +82,11 @@ std::filesystem::path find_default_font(FontWeight weight = FontWeight::Regular)
 // no font can be loaded.
 Image make_sign_texture(std::string_view text, glm::vec3 background, glm::vec3 text_colour,
                         int width, int height, const std::filesystem::path& font_path = {});
+// The same plate a row at a time: the text is laid out and its ink drawn at once (so the errors
+// are thrown here), the font let go before any row is painted. Also throws
+// std::invalid_argument unless both sizes are positive.
+RowPainter sign_painter(std::string_view text, glm::vec3 background, glm::vec3 text_colour,
+                        int width, int height, const std::filesystem::path& font_path = {});
 
 // Writes an 8-bit RGBA PNG; false when the file cannot be written.
 // An on-screen steering wheel seen from the driver's seat: a rim, three spokes and a hub on a
@@ -98,6 +113,13 @@ struct TextureLevels {
     std::vector<std::vector<std::uint8_t>> packed;
 };
 TextureLevels texture_levels(Image picture, int drop, bool mipmapped, bool pack);
+
+// The same levels for the picture `paint` draws, row by row. Packed with every level kept, each
+// row is packed as it is painted and the next level made from pairs of rows, so level 0 is never
+// held at 32 bits (a quarter of its size at most, for its next level); otherwise the picture is
+// painted whole first. Either way the texels are those of texture_levels(paint_image(...)).
+TextureLevels texture_levels(int width, int height, const RowPainter& paint, int drop,
+                             bool mipmapped, bool pack);
 
 // The image at 16 bits a texel, RGB 5:6:5 (alpha dropped), row by row: each texel two bytes in
 // the machine's order, as GL reads GL_UNSIGNED_SHORT_5_6_5. Packed in place, in the image's own

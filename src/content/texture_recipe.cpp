@@ -1,6 +1,7 @@
 #include "content/texture_recipe.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "content/texture_backdrop.hpp"
 #include "content/texture_icons.hpp"
@@ -53,6 +54,35 @@ Image plain(glm::vec3 c, int size) {
 
 RecipeImage failed(std::string why) {
     return RecipeImage{plain(glm::vec3(1.0f), kMinSize), true, std::move(why)};
+}
+
+// The large opaque pictures, the menu's, painted a row at a time so that they can be packed to
+// 16 bits as they are painted (they clamp at their edges and may be packed). Empty for any other
+// kind; throws what their painters throw.
+struct RowRecipe {
+    int width = 0;
+    int height = 0;
+    RowPainter paint;
+    bool mipmapped = true;
+};
+
+std::optional<RowRecipe> row_recipe(const nlohmann::json& recipe, const std::string& kind) {
+    if (kind == "backdrop") {
+        const int width = size_field(recipe, "width", 1280);
+        const int height = size_field(recipe, "height", 550);
+        return RowRecipe{width, height, menu_backdrop_painter(width, height), false};
+    }
+    if (kind == "title") {
+        const int width = size_field(recipe, "width", 1024);
+        const int height = size_field(recipe, "height", 384);
+        return RowRecipe{
+            width, height,
+            sign_painter(text_field(recipe, "text", "HAUL ROAD"),
+                         color_field(recipe, "background", {0.93f, 0.45f, 0.08f}),
+                         color_field(recipe, "color", {1.0f, 0.98f, 0.92f}), width, height),
+            true};
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -193,14 +223,6 @@ RecipeImage make_recipe_image(const nlohmann::json& recipe) {
                     false,
                     {}};
         }
-        if (kind == "backdrop") {
-            return {make_menu_backdrop(size_field(recipe, "width", 1280),
-                                       size_field(recipe, "height", 550)),
-                    false,
-                    {},
-                    false,
-                    true};
-        }
         if (kind == "coin") return {make_coin_texture(size_field(recipe, "size", 128)), false, {}};
         if (kind == "glyph") {
             return {make_glyph_texture(text_field(recipe, "shape", ""),
@@ -209,21 +231,43 @@ RecipeImage make_recipe_image(const nlohmann::json& recipe) {
                     false,
                     {}};
         }
-        if (kind == "title") {
-            return {make_sign_texture(text_field(recipe, "text", "HAUL ROAD"),
-                                      color_field(recipe, "background", {0.93f, 0.45f, 0.08f}),
-                                      color_field(recipe, "color", {1.0f, 0.98f, 0.92f}),
-                                      size_field(recipe, "width", 1024),
-                                      size_field(recipe, "height", 384)),
+        if (std::optional<RowRecipe> rows = row_recipe(recipe, kind)) {
+            return {paint_image(rows->width, rows->height, rows->paint),
                     false,
                     {},
-                    true,
+                    rows->mipmapped,
                     true};
         }
     } catch (const std::exception& e) {
         return failed(e.what());
     }
     return failed("unknown texture kind '" + kind + "'");
+}
+
+RecipeTexture make_recipe_texture(const nlohmann::json& recipe, int drop, bool can_pack) {
+    RecipeTexture out;
+    if (recipe.is_object()) {
+        try {
+            if (std::optional<RowRecipe> rows =
+                    row_recipe(recipe, text_field(recipe, "kind", ""))) {
+                out.pixels = texture_levels(rows->width, rows->height, rows->paint, drop,
+                                            rows->mipmapped, can_pack);
+                out.repeat = false;
+                return out;
+            }
+        } catch (const std::exception& e) {
+            RecipeImage f = failed(e.what());
+            out.pixels = texture_levels(std::move(f.image), drop, f.mipmapped, false);
+            out.error = std::move(f.error);
+            return out;
+        }
+    }
+    RecipeImage made = make_recipe_image(recipe);
+    out.pixels =
+        texture_levels(std::move(made.image), drop, made.mipmapped, made.packed_16 && can_pack);
+    out.repeat = made.repeat;
+    out.error = std::move(made.error);
+    return out;
 }
 
 }  // namespace hr

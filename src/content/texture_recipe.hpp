@@ -57,4 +57,16 @@ struct RecipeImage {
 
 RecipeImage make_recipe_image(const nlohmann::json& recipe);
 
+// A recipe's texture levels as they are uploaded: texture_levels of its picture with `drop`,
+// its own mipmapping, and packed where the recipe allows it and `can_pack` (the GPU has the
+// format). The menu's large pictures are painted a row at a time and packed as they go, so they
+// are never held whole at 32 bits; the texels are the same either way.
+struct RecipeTexture {
+    TextureLevels pixels;
+    bool repeat = true;  ///< as RecipeImage::repeat
+    std::string error;   ///< as RecipeImage::error
+};
+
+RecipeTexture make_recipe_texture(const nlohmann::json& recipe, int drop, bool can_pack);
+
 }  // namespace hr

@@ -779,14 +779,13 @@ void Renderer::finish_textures(bool wait) {
 }
 
 Renderer::MadeTexture Renderer::make_texture(Request r, int limit, bool can_pack) {
-    RecipeImage made = make_recipe_image(r.recipe);
+    RecipeTexture made = make_recipe_texture(r.recipe, limit, can_pack);
     MadeTexture out;
     out.repeat = made.repeat;
     out.anisotropic = r.anisotropic;
-    out.error = made.error;
+    out.error = std::move(made.error);
     out.name = r.name;
-    out.pixels =
-        texture_levels(std::move(made.image), limit, made.mipmapped, made.packed_16 && can_pack);
+    out.pixels = std::move(made.pixels);
     return out;
 }
 

@@ -5,7 +5,10 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <numeric>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -554,7 +557,9 @@ TEST(TexturePack, Rgb565KeepsEachChannelsMeanOverADitherBlock) {
 }
 
 // The levels a texture gets: which sizes survive the limit, and, packed, the same texels as
-// packing each level of the full chain, with no 32-bit pixels left behind.
+// packing each level of the full chain, with no 32-bit pixels left behind. The same from a
+// picture painted row by row, each row asked for once, top to bottom (one row or one column
+// high, and odd sizes, make the next level from a clamped row or column).
 TEST(TextureLevels, KeepTheLevelsPastTheLimitAndPackThemAlike) {
     struct Case {
         int width, height, drop;
@@ -570,6 +575,10 @@ TEST(TextureLevels, KeepTheLevelsPastTheLimitAndPackThemAlike) {
         {16, 4, 3, false, {2}},  // no smaller levels, but still made smaller by the limit
         {1, 1, 0, true, {1}},
         {5, 3, 1, true, {2, 1}},
+        {5, 3, 0, true, {5, 2, 1}},
+        {7, 1, 0, true, {7, 3, 1}},
+        {1, 5, 0, true, {1, 1, 1}},
+        {6, 9, 0, false, {6}},
     };
     for (const Case& c : cases) {
         Image picture{c.width, c.height, {}};
@@ -581,11 +590,27 @@ TEST(TextureLevels, KeepTheLevelsPastTheLimitAndPackThemAlike) {
         std::vector<Image> chain{picture};
         while (chain.back().width > 1 || chain.back().height > 1)
             chain.push_back(half_image(chain.back()));
-        for (const bool pack : {false, true}) {
+        for (const auto& [pack, by_rows] : {std::pair{false, false}, std::pair{true, false},
+                                            std::pair{false, true}, std::pair{true, true}}) {
             SCOPED_TRACE(testing::Message()
                          << c.width << "x" << c.height << " drop " << c.drop
-                         << (c.mipmapped ? " mipmapped" : "") << (pack ? " packed" : ""));
-            const TextureLevels made = texture_levels(picture, c.drop, c.mipmapped, pack);
+                         << (c.mipmapped ? " mipmapped" : "") << (pack ? " packed" : "")
+                         << (by_rows ? " by rows" : ""));
+            std::vector<int> painted;
+            const RowPainter copy_row = [&](int y, std::span<std::uint8_t> row) {
+                painted.push_back(y);
+                ASSERT_EQ(row.size(), static_cast<std::size_t>(c.width) * 4);
+                std::copy_n(picture.rgba.begin() + static_cast<std::ptrdiff_t>(row.size()) * y,
+                            row.size(), row.begin());
+            };
+            const TextureLevels made =
+                by_rows ? texture_levels(c.width, c.height, copy_row, c.drop, c.mipmapped, pack)
+                        : texture_levels(picture, c.drop, c.mipmapped, pack);
+            if (by_rows) {
+                std::vector<int> in_order(static_cast<std::size_t>(c.height));
+                std::iota(in_order.begin(), in_order.end(), 0);
+                EXPECT_EQ(painted, in_order);
+            }
             ASSERT_EQ(made.levels.size(), c.widths.size());
             EXPECT_EQ(made.packed.size(), pack ? c.widths.size() : 0u);
             for (std::size_t l = 0; l < made.levels.size(); ++l) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "content/image_checks.hpp"
@@ -273,6 +274,62 @@ TEST(TextureRecipe, BackdropIsARigOnARoadAtDusk) {
     EXPECT_GT(lamp.r, lamp.g + 0.3f) << "a red tail lamp";
     EXPECT_GT(luminance(at(0.98f, 0.745f)), luminance(at(-0.3f, 0.745f)) + 0.05f)
         << "the road ahead of the rig lit by its headlamps";
+}
+
+// What the renderer uploads: for every recipe, the levels of its picture with the limit, its own
+// mipmapping and packing where the GPU can; the menu's pictures painted row by row give the very
+// same texels. A recipe that fails reports why and gives its plain stand-in.
+TEST(TextureRecipe, TextureLevelsAreThoseOfItsPicture) {
+    const char* recipes[] = {
+        R"({"kind": "backdrop", "width": 97, "height": 41})",
+        R"({"kind": "title", "text": "HAUL ROAD", "width": 129, "height": 47})",
+        R"({"kind": "sign", "text": "DEPOT", "width": 64, "height": 32})",
+        R"({"kind": "grass", "size": 32})",
+        R"({"kind": "teapot"})",
+        R"([1, 2])",
+    };
+    for (const char* recipe : recipes) {
+        const nlohmann::json json = nlohmann::json::parse(recipe);
+        const RecipeImage image = make_recipe_image(json);
+        for (const int drop : {0, 1}) {
+            for (const bool can_pack : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << recipe << " drop " << drop << (can_pack ? " can pack" : ""));
+                const TextureLevels want =
+                    texture_levels(image.image, drop, image.mipmapped, image.packed_16 && can_pack);
+                const RecipeTexture made = make_recipe_texture(json, drop, can_pack);
+                EXPECT_EQ(made.error, image.error);
+                EXPECT_EQ(made.repeat, image.repeat);
+                ASSERT_EQ(made.pixels.levels.size(), want.levels.size());
+                for (std::size_t l = 0; l < want.levels.size(); ++l) {
+                    EXPECT_EQ(made.pixels.levels[l].width, want.levels[l].width) << "level " << l;
+                    EXPECT_EQ(made.pixels.levels[l].height, want.levels[l].height) << "level " << l;
+                    EXPECT_EQ(made.pixels.levels[l].rgba, want.levels[l].rgba) << "level " << l;
+                }
+                EXPECT_EQ(made.pixels.packed, want.packed);
+            }
+        }
+    }
+}
+
+// With no font to be found, the title (painted row by row) fails as the other recipes do: the
+// reason, and the plain stand-in, never a half-made picture.
+TEST(TextureRecipe, TitleWithoutAFontReportsWhy) {
+    const char* saved = std::getenv("XDG_DATA_DIRS");
+    const std::string before = saved ? saved : "";
+    ::setenv("XDG_DATA_DIRS", "/nonexistent/hr-no-fonts", 1);
+    const nlohmann::json json = nlohmann::json::parse(R"({"kind": "title", "text": "HAUL"})");
+    const RecipeTexture made = make_recipe_texture(json, 0, true);
+    const RecipeImage image = make_recipe_image(json);
+    if (saved)
+        ::setenv("XDG_DATA_DIRS", before.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_DIRS");
+    EXPECT_NE(made.error.find("font"), std::string::npos) << made.error;
+    EXPECT_EQ(made.error, image.error);
+    ASSERT_FALSE(made.pixels.levels.empty());
+    EXPECT_EQ(made.pixels.levels.front().width, image.image.width);
+    EXPECT_EQ(made.pixels.levels.front().rgba, image.image.rgba) << "the plain stand-in";
 }
 
 }  // namespace
