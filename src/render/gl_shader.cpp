@@ -209,6 +209,50 @@ void main() {
 }
 )";
 
+// A shadow blob (ShadowBlob): a quad on the ground of its caster's frame, then moved half the
+// shadow's length along the sun in the world. Its pixel multiplies what is under it by the shade,
+// fully inside a rounded footprint and fading out over `u_soft` metres either side of its edge:
+// arithmetic only, no texture read.
+constexpr const char* kBlobVertex = R"(
+layout(location = 0) in vec2 a_corner;  // -1..1 on x and z
+uniform mat4 u_model;
+uniform mat4 u_view_proj;
+uniform vec4 u_footprint;   // centre x, z and half size x, z in the caster's frame
+uniform vec2 u_ground;      // the ground's y and the caster's height in its frame
+uniform float u_lift;       // how far over that ground the blob lies
+uniform vec2 u_sun_slope;   // world x and z a shadow falls per metre of height
+uniform vec3 u_eye;
+uniform float u_soft;
+out vec2 v_at;              // from the footprint's centre, in the caster's frame
+void main() {
+    vec2 extent = u_footprint.zw + vec2(u_soft);
+    v_at = a_corner * extent;
+    vec4 world = u_model * vec4(u_footprint.x + v_at.x, u_ground.x + u_lift,
+                                u_footprint.y + v_at.y, 1.0);
+    float height_m = (mat3(u_model) * vec3(0.0, u_ground.y, 0.0)).y;
+    world.xz += u_sun_slope * (0.5 * height_m);
+    // Pulled half a metre towards the eye, so that the ground's depth does not hide it where the
+    // ground under a vehicle is not quite where its wheels' foot is (a road's camber, a slope).
+    world.xyz += normalize(u_eye - world.xyz) * 0.5;
+    gl_Position = u_view_proj * world;
+}
+)";
+
+constexpr const char* kBlobFragment = R"(
+in vec2 v_at;
+uniform vec4 u_footprint;
+uniform float u_soft;
+uniform float u_corner;  // the footprint's corner radius
+uniform vec3 u_shade;
+layout(location = 0) out vec4 o_color;
+void main() {
+    vec2 q = abs(v_at) - u_footprint.zw + vec2(u_corner);
+    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - u_corner;
+    float cover = 1.0 - smoothstep(-u_soft, u_soft, d);
+    o_color = vec4(mix(vec3(1.0), u_shade, cover), 1.0);
+}
+)";
+
 // ImGui's vertices: position in window pixels, texture coordinate, colour.
 constexpr const char* kUiVertex = R"(
 layout(location = 0) in vec2 a_position;
@@ -303,6 +347,7 @@ const std::vector<ShaderSource>& game_shaders() {
         {"ui", kUiVertex, kUiFragment},
         {"ui_solid", kUiVertex, kUiSolidFragment},
         {"occluder", kOccluderVertex, kOccluderFragment},
+        {"shadow_blob", kBlobVertex, kBlobFragment},
     };
     return shaders;
 }

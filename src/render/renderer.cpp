@@ -378,13 +378,39 @@ float terrain_allowed_error(float distance_m, float fov_deg, int target_height) 
     return kTerrainErrorPx * pixel_m;
 }
 
+glm::vec2 shadow_slope(const glm::vec3& sun_dir) {
+    const glm::vec3 sun = glm::normalize(sun_dir);
+    return glm::vec2(sun.x, sun.z) / std::max(-sun.y, kLowestSunY);
+}
+
+ShadowBlob shadow_blob(const Bounds& box, const glm::vec3& sun) {
+    ShadowBlob blob;
+    blob.centre = {(box.min.x + box.max.x) * 0.5f, (box.min.z + box.max.z) * 0.5f};
+    blob.ground = box.min.y;
+    blob.height = std::max(box.max.y - box.min.y, 0.0f);
+    // Where the top's shadow falls from the footprint: half of that each way.
+    const glm::vec2 reach = shadow_slope(sun) * blob.height;
+    blob.half =
+        glm::vec2(box.max.x - box.min.x, box.max.z - box.min.z) * 0.5f + glm::abs(reach) * 0.5f;
+    return blob;
+}
+
+glm::vec3 shadow_shade(const glm::vec3& ambient, const glm::vec3& sun_color,
+                       const glm::vec3& sun_dir) {
+    const float diffuse = std::max(-glm::normalize(sun_dir).y, 0.0f);
+    const glm::vec3 lit = ambient + sun_color * diffuse;
+    return glm::clamp(ambient / glm::max(lit, glm::vec3(1e-3f)), glm::vec3(0.0f), glm::vec3(1.0f));
+}
+
 namespace {
 
-constexpr float kGrassTileM = 8.0f;     // terrain texture repeats every this many metres
-constexpr float kRoadTileM = 12.0f;     // one centre dash per this many metres
-constexpr float kShadowRangeM = 60.0f;  // objects this near the camera cast their shadow
-constexpr float kShadowDropM = 3.0f;    // how far below its casters the ground can be
-constexpr float kShadowBiasM = 0.05f;   // lifts the comparison off the caster's own surface
+constexpr float kGrassTileM = 8.0f;        // terrain texture repeats every this many metres
+constexpr float kRoadTileM = 12.0f;        // one centre dash per this many metres
+constexpr float kShadowRangeM = 60.0f;     // objects this near the camera cast their shadow
+constexpr float kShadowDropM = 3.0f;       // how far below its casters the ground can be
+constexpr float kShadowBiasM = 0.05f;      // lifts the comparison off the caster's own surface
+constexpr float kBlobVehicleLiftM = 0.1f;  // how far over its wheels' foot a vehicle's blob lies
+constexpr float kBlobPropLiftM = 0.05f;    // and a prop's over its foot
 // A coarser level of the ground may rise at most this much above the real ground under a road:
 // less than the 10 cm between the road and the levelled ground under it, so the ground never
 // shows through a road.
@@ -422,7 +448,8 @@ Renderer::~Renderer() {
         release(shape);
     forget_textures();
     const GLuint programs[] = {lit_, lit_shadowed_, lit_terrain_, lit_terrain_shadowed_, depth_,
-                               sky_, sky_sunless_,  sky_clouds_,  sky_clouds_sunless_,   occluder_};
+                               sky_, sky_sunless_,  sky_clouds_,  sky_clouds_sunless_,   occluder_,
+                               blob_};
     for (GLuint p : programs) {
         if (p) glDeleteProgram(p);
     }
@@ -430,6 +457,8 @@ Renderer::~Renderer() {
     if (empty_vao_) glDeleteVertexArrays(1, &empty_vao_);
     if (occluder_vao_) glDeleteVertexArrays(1, &occluder_vao_);
     if (occluder_vbo_) glDeleteBuffers(1, &occluder_vbo_);
+    if (blob_vao_) glDeleteVertexArrays(1, &blob_vao_);
+    if (blob_vbo_) glDeleteBuffers(1, &blob_vbo_);
     if (target_fbo_) glDeleteFramebuffers(1, &target_fbo_);
     if (target_color_) glDeleteRenderbuffers(1, &target_color_);
     if (target_depth_) glDeleteRenderbuffers(1, &target_depth_);
@@ -450,7 +479,8 @@ bool Renderer::init() {
     if (depth_) sky_ = build_program(game_shader("sky"), target, error);
     if (sky_) sky_sunless_ = build_program(game_shader("sky_sunless"), target, error);
     if (sky_sunless_) occluder_ = build_program(game_shader("occluder"), target, error);
-    if (!occluder_) {
+    if (occluder_) blob_ = build_program(game_shader("shadow_blob"), target, error);
+    if (!blob_) {
         log_->error("renderer: " + error);
         return false;
     }
@@ -463,6 +493,19 @@ bool Renderer::init() {
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     software_ = renderer && (std::strstr(renderer, "llvmpipe") ||
                              std::strstr(renderer, "softpipe") || std::strstr(renderer, "swrast"));
+    // A software rasterizer pays for a shadow map twice over: the casters drawn again into it,
+    // and a lookup at every pixel the shadows can reach. Blobs cost a few multiplied pixels.
+    shadow_style_ = software_ ? ShadowStyle::Blobs : ShadowStyle::Map;
+    // The blob's quad; a blob reads the identity for an instanced copy's placement.
+    const glm::vec2 quad[4] = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {-1.0f, 1.0f}, {1.0f, 1.0f}};
+    glGenBuffers(1, &blob_vbo_);
+    glBindBuffer(GL_ARRAY_BUFFER, blob_vbo_);
+    glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+    glGenVertexArrays(1, &blob_vao_);
+    glBindVertexArray(blob_vao_);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(glm::vec2), nullptr);
+    glBindVertexArray(0);
     if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
         epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic")) {
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &max_anisotropy_);
@@ -910,6 +953,8 @@ std::vector<Renderer::DrawItem> Renderer::gather(const Scene& scene, const glm::
                 items.push_back({m, world_matrix(o), mr->material,
                                  glm::vec2(mr->repeat_u, mr->repeat_v), mr->casts_shadow});
                 items.back().shadow_only = mr->shadow_only;
+                items.back().owner = mr->lod_anchor ? mr->lod_anchor : &o;
+                items.back().anchored = mr->lod_anchor != nullptr;
             }
         } else if (auto* t = dynamic_cast<const Terrain*>(component.get())) {
             TerrainGeometry& g = terrain_geometry(*t);
@@ -1026,8 +1071,9 @@ void Renderer::draw(const Scene& scene, glm::ivec2 drawable, const glm::vec3& cl
     });
     choose_terrain_levels(items, camera->fov_deg, target.y);
 
+    const bool blobs = shadows && shadow_style_ == ShadowStyle::Blobs;
     const ShadowPlan plan =
-        shadows ? plan_shadows(items, sun_dir, view_proj, target) : ShadowPlan{};
+        shadows && !blobs ? plan_shadows(items, sun_dir, view_proj, target) : ShadowPlan{};
     if (!plan.regions.empty()) draw_shadow_map(items, plan.view);
 
     // The colour pass.
@@ -1109,6 +1155,12 @@ void Renderer::draw(const Scene& scene, glm::ivec2 drawable, const glm::vec3& cl
     timer_.begin(PassTimer::kTerrain);
     glUseProgram(lit_terrain_);
     draw_items({ground, items.end()}, frustum, lit_terrain_uniforms_, nullptr);
+
+    if (blobs) {
+        // Over everything the ground holds, before the sky, which no blob reaches.
+        timer_.begin(PassTimer::kShadowed);
+        draw_shadow_blobs(items, view_proj, eye_pos, sun_dir, sun_color, ambient);
+    }
 
     timer_.begin(PassTimer::kSky);
     draw_sky(scene, proj, view, sun_dir, sun_color, ambient, s);
@@ -1227,6 +1279,126 @@ void Renderer::draw_shadow_map(const std::vector<DrawItem>& items, const ShadowV
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     timer_.end();
+}
+
+void Renderer::draw_shadow_blobs(const std::vector<DrawItem>& items, const glm::mat4& view_proj,
+                                 const glm::vec3& eye_pos, const glm::vec3& sun_dir,
+                                 const glm::vec3& sun_color, const glm::vec3& ambient) {
+    // One blob a caster near enough to cast a shadow map's shadow: a vehicle (all its parts, laid
+    // in its root's frame) or a prop's own object. A part resting on another (a sign's plate on
+    // its post) casts none of its own: its blob would float at its own foot. Scenery (trees,
+    // buildings) casts none: a patch of it has no frame of its own to lay one in.
+    struct Caster {
+        const SceneObject* owner;
+        glm::mat4 frame;
+        Bounds box;  // in that frame
+        bool vehicle;
+        bool resting = false;
+    };
+    std::vector<Caster> casters;
+    // What a vehicle carries (the load on a flatbed) is its own object under the vehicle's root:
+    // it belongs to that vehicle's shadow.
+    std::vector<const SceneObject*> vehicles;
+    for (const DrawItem& item : items) {
+        if (item.anchored &&
+            std::find(vehicles.begin(), vehicles.end(), item.owner) == vehicles.end())
+            vehicles.push_back(item.owner);
+    }
+    const auto vehicle_of = [&](const SceneObject* o) -> const SceneObject* {
+        for (; o; o = o->parent()) {
+            if (std::find(vehicles.begin(), vehicles.end(), o) != vehicles.end()) return o;
+        }
+        return nullptr;
+    };
+    const auto add_to = [&](const DrawItem& item, Caster& c) {
+        const Bounds box = transformed(item.mesh->bounds, glm::inverse(c.frame) * item.model);
+        c.box.min = glm::min(c.box.min, box.min);
+        c.box.max = glm::max(c.box.max, box.max);
+    };
+    const auto caster_of = [&](const SceneObject* owner) {
+        return std::find_if(casters.begin(), casters.end(),
+                            [&](const Caster& c) { return c.owner == owner; });
+    };
+    for (const DrawItem& item : items) {
+        if (!item.casts_shadow || !item.owner || item.distance > kShadowRangeM) continue;
+        const SceneObject* vehicle = item.anchored ? item.owner : vehicle_of(item.owner);
+        const SceneObject* owner = vehicle ? vehicle : item.owner;
+        auto c = caster_of(owner);
+        if (c == casters.end()) {
+            casters.push_back({owner,
+                               world_matrix(*owner),
+                               {glm::vec3(1e30f), glm::vec3(-1e30f)},
+                               vehicle != nullptr});
+            c = casters.end() - 1;
+        }
+        add_to(item, *c);
+    }
+    // A vehicle's shadow stands on its wheels, which cast none in the shadow map (its stand-in
+    // does): every part of it counts towards its box.
+    for (const DrawItem& item : items) {
+        if (!item.anchored || item.casts_shadow) continue;
+        auto c = caster_of(item.owner);
+        if (c != casters.end()) add_to(item, *c);
+    }
+    // A prop's part whose foot is over another prop's, higher up.
+    for (Caster& c : casters) {
+        if (c.vehicle) continue;
+        const Bounds w = transformed(c.box, c.frame);
+        for (const Caster& other : casters) {
+            if (&other == &c || other.vehicle) continue;
+            const Bounds o = transformed(other.box, other.frame);
+            if (o.min.y < w.min.y - 0.3f && o.min.x < w.max.x && o.max.x > w.min.x &&
+                o.min.z < w.max.z && o.max.z > w.min.z) {
+                c.resting = true;
+                break;
+            }
+        }
+    }
+    if (casters.empty()) return;
+
+    glUseProgram(blob_);
+    const auto at = [this](const char* name) { return glGetUniformLocation(blob_, name); };
+    const glm::vec2 slope = shadow_slope(sun_dir);
+    const glm::vec3 shade = shadow_shade(ambient, sun_color, sun_dir);
+    glUniformMatrix4fv(at("u_view_proj"), 1, GL_FALSE, glm::value_ptr(view_proj));
+    glUniform2fv(at("u_sun_slope"), 1, glm::value_ptr(slope));
+    glUniform3fv(at("u_shade"), 1, glm::value_ptr(shade));
+    glUniform3fv(at("u_eye"), 1, glm::value_ptr(eye_pos));
+    const GLint model_loc = at("u_model");
+    const GLint footprint_loc = at("u_footprint");
+    const GLint ground_loc = at("u_ground");
+    const GLint soft_loc = at("u_soft");
+    const GLint corner_loc = at("u_corner");
+    const GLint lift_loc = at("u_lift");
+    // Multiplied into what is drawn, over the ground and under the casters, never written to
+    // the depth buffer.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_DST_COLOR, GL_ZERO);
+    glDepthMask(GL_FALSE);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(blob_vao_);
+    for (const Caster& c : casters) {
+        if (c.resting) continue;
+        const glm::vec3 sun = glm::mat3(glm::inverse(c.frame)) * sun_dir;
+        const ShadowBlob b = shadow_blob(c.box, sun);
+        // Edges soft over a few tenths of a metre either side, more under a broad caster.
+        const float soft = std::max(0.25f, 0.15f * std::min(b.half.x, b.half.y));
+        glUniformMatrix4fv(model_loc, 1, GL_FALSE, glm::value_ptr(c.frame));
+        glUniform4f(footprint_loc, b.centre.x, b.centre.y, b.half.x, b.half.y);
+        glUniform2f(ground_loc, b.ground, b.height);
+        glUniform1f(soft_loc, soft);
+        glUniform1f(corner_loc, 0.35f * std::min(b.half.x, b.half.y));
+        // Over the ground, so that the ground's depth does not hide it: a vehicle's tyres sit in
+        // the road a little, a prop stands on the ground.
+        glUniform1f(lift_loc, c.vehicle ? kBlobVehicleLiftM : kBlobPropLiftM);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        ++stats_.shadow_blobs;
+    }
+    glEnable(GL_CULL_FACE);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
 }
 
 void Renderer::draw_sky(const Scene& scene, const glm::mat4& proj, const glm::mat4& view,

@@ -105,6 +105,31 @@ std::array<glm::vec3, 16> shadow_reach(const Bounds& box, const glm::vec3& held_
 // The world box around such points.
 Bounds bounds_of(const std::array<glm::vec3, 16>& points);
 
+// A soft shadow laid on the ground under a caster, in the caster's own frame: where the renderer
+// is software, cheaper than a shadow map (which draws the casters again, and the ground they
+// shade with a lookup at every pixel), and it tilts with a vehicle on a ramp. `box` is the
+// caster's box in its frame and `sun` the sun's direction in that frame. The blob covers the
+// box's footprint and the shadow of its top: centred on the footprint and grown by half the
+// shadow's length each way along the frame's x and z (the renderer moves it the other half
+// along the sun). A sun lower than kLowestSunY is taken as that high.
+struct ShadowBlob {
+    glm::vec2 centre{0.0f};  ///< x, z of the footprint's middle
+    glm::vec2 half{0.0f};    ///< half its size along x and z, grown by the shadow
+    float ground = 0.0f;     ///< y of the box's bottom: the ground it stands on
+    float height = 0.0f;     ///< of the box
+};
+ShadowBlob shadow_blob(const Bounds& box, const glm::vec3& sun);
+// How far a shadow falls along world x and z per metre of height, for a sun shining along
+// `sun_dir` (taken at least kLowestSunY high).
+glm::vec2 shadow_slope(const glm::vec3& sun_dir);
+// What shade leaves of the light on level ground, per channel: the ambient light alone against
+// ambient and sun.
+glm::vec3 shadow_shade(const glm::vec3& ambient, const glm::vec3& sun_color,
+                       const glm::vec3& sun_dir);
+
+// How the renderer draws shadows: a shadow map, or soft blobs under the casters (ShadowBlob).
+enum class ShadowStyle { Map, Blobs };
+
 // A part of the screen that shadows can fall in, and where in the world they fall there.
 struct ShadowRegion {
     glm::ivec4 rect{0};  ///< x, y, width, height in pixels, y up
@@ -160,6 +185,7 @@ struct RenderStats {
     long shadow_pixels = 0;         ///< and those rectangles' pixels
     long triangles = 0;             ///< handed to the GPU in the colour passes
     int ui_occluded_triangles = 0;  ///< of the UI's opaque parts, put in the depth buffer first
+    int shadow_blobs = 0;           ///< blobs drawn (ShadowStyle::Blobs)
 };
 
 // The forward renderer: draws the active scene from its active camera (meshes, terrain in culled
@@ -204,6 +230,9 @@ class Renderer {
     // GPU time per pass (`--bench`); the frontend times the UI it draws on top.
     PassTimer& pass_timer() { return timer_; }
     bool software_renderer() const { return software_; }
+    // Blobs where the renderer is software (init chooses), else the shadow map.
+    ShadowStyle shadow_style() const { return shadow_style_; }
+    void set_shadow_style(ShadowStyle style) { shadow_style_ = style; }
 
   private:
     struct GpuMesh {
@@ -272,6 +301,10 @@ class Renderer {
         Bounds world{};                       // the mesh's box in the world
         float distance = 0.0f;                // from the eye to the nearest point of that box
         float view_m = 1e30f;                 // not drawn further away than this
+        // The object whose frame its shadow blob is laid in: a vehicle's root for each of its
+        // parts, a prop's topmost object for each of its parts (null: no blob of its own).
+        const SceneObject* owner = nullptr;
+        bool anchored = false;  // owner is a vehicle's root (lod_anchor)
     };
     // A scenery's batch on the GPU: one material's parts in one patch of ground, merged; or,
     // instanced, that patch's copies of the prop's parts of that material, near and far
@@ -343,6 +376,9 @@ class Renderer {
     ShadowPlan plan_shadows(const std::vector<DrawItem>& items, const glm::vec3& sun_dir,
                             const glm::mat4& view_proj, glm::ivec2 target) const;
     void draw_shadow_map(const std::vector<DrawItem>& items, const ShadowView& view);
+    void draw_shadow_blobs(const std::vector<DrawItem>& items, const glm::mat4& view_proj,
+                           const glm::vec3& eye_pos, const glm::vec3& sun_dir,
+                           const glm::vec3& sun_color, const glm::vec3& ambient);
     // Puts the triangles at the nearest depth, drawing no colour.
     void occlude(std::span<const glm::vec2> triangles, glm::ivec2 window);
     void draw_sky(const Scene& scene, const glm::mat4& proj, const glm::mat4& view,
@@ -358,6 +394,10 @@ class Renderer {
     PassTimer timer_;
     QualitySettings quality_;
     bool software_ = false;
+    ShadowStyle shadow_style_ = ShadowStyle::Map;
+    GLuint blob_ = 0;      // the blobs' program
+    GLuint blob_vao_ = 0;  // a blob's quad
+    GLuint blob_vbo_ = 0;
     float max_anisotropy_ = 1.0f;
     bool uploaded_since_release_ = false;  // textures made since the heaps' free pages went back
     bool has_rgb565_ = false;              // GL_RGB565 textures (has_es2_compatibility)

@@ -52,6 +52,9 @@ TEST(TerrainDrawing, TheGroundOnScreenIsTheTerrainWholeWhereItsHeightsPutItLitBy
     Log log{false};
     Renderer renderer(log);
     ASSERT_TRUE(renderer.init());
+    // The shadowed pass is what draws the ground a second time: the shadow map's, whatever the
+    // renderer would choose here.
+    renderer.set_shadow_style(ShadowStyle::Map);
     const glm::ivec2 size(kSide, kSide);
     renderer.draw(w.scene(), size, glm::vec3(0.0f));
     EXPECT_GT(renderer.stats().shadow_regions, 0) << "the crate's shadow falls on the ground";
