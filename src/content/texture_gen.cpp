@@ -607,10 +607,6 @@ void release_pages_past_size(std::vector<std::uint8_t>& bytes) {
 #endif
 }
 
-}  // namespace
-
-namespace {
-
 // Row y of `width` RGBA texels at `rgba` packed to RGB 5:6:5 at `out` (two bytes a texel), with
 // the 4 x 4 ordered dither of the row's place in the picture. `out` may be `rgba` itself, or
 // anywhere up to it: texel x's two bytes go where its four were read from or before, so going

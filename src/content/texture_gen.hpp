@@ -88,7 +88,6 @@ Image make_sign_texture(std::string_view text, glm::vec3 background, glm::vec3 t
 RowPainter sign_painter(std::string_view text, glm::vec3 background, glm::vec3 text_colour,
                         int width, int height, const std::filesystem::path& font_path = {});
 
-// Writes an 8-bit RGBA PNG; false when the file cannot be written.
 // An on-screen steering wheel seen from the driver's seat: a rim, three spokes and a hub on a
 // transparent background, so it can be drawn turned about its centre. `size` is square.
 Image make_steering_wheel_texture(glm::vec3 rim, glm::vec3 hub, int size);
@@ -97,6 +96,7 @@ Image make_steering_wheel_texture(glm::vec3 rim, glm::vec3 hub, int size);
 // background, so it reads over sky and road alike and can be drawn turned about its centre.
 Image make_arrow_texture(glm::vec3 fill, glm::vec3 outline, int size);
 
+// Writes an 8-bit RGBA PNG; false when the file cannot be written.
 bool save_png(const Image& image, const std::filesystem::path& path);
 
 // The next mip level of `image`: halved (rounding down, at least 1) with a 2 x 2 box filter.

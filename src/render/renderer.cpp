@@ -496,7 +496,7 @@ bool Renderer::init() {
     // A software rasterizer pays for a shadow map twice over: the casters drawn again into it,
     // and a lookup at every pixel the shadows can reach. Blobs cost a few multiplied pixels.
     shadow_style_ = software_ ? ShadowStyle::Blobs : ShadowStyle::Map;
-    // The blob's quad; a blob reads the identity for an instanced copy's placement.
+    // The blob's quad, -1..1 on its frame's x and z.
     const glm::vec2 quad[4] = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {-1.0f, 1.0f}, {1.0f, 1.0f}};
     glGenBuffers(1, &blob_vbo_);
     glBindBuffer(GL_ARRAY_BUFFER, blob_vbo_);
@@ -1291,8 +1291,10 @@ void Renderer::draw_shadow_blobs(const std::vector<DrawItem>& items, const glm::
     struct Caster {
         const SceneObject* owner;
         glm::mat4 frame;
-        Bounds box;  // in that frame
+        glm::mat4 to_frame;  // the frame's inverse
+        Bounds box;          // in that frame
         bool vehicle;
+        Bounds world{};  // the box in the world
         bool resting = false;
     };
     std::vector<Caster> casters;
@@ -1311,7 +1313,7 @@ void Renderer::draw_shadow_blobs(const std::vector<DrawItem>& items, const glm::
         return nullptr;
     };
     const auto add_to = [&](const DrawItem& item, Caster& c) {
-        const Bounds box = transformed(item.mesh->bounds, glm::inverse(c.frame) * item.model);
+        const Bounds box = transformed(item.mesh->bounds, c.to_frame * item.model);
         c.box.min = glm::min(c.box.min, box.min);
         c.box.max = glm::max(c.box.max, box.max);
     };
@@ -1325,8 +1327,10 @@ void Renderer::draw_shadow_blobs(const std::vector<DrawItem>& items, const glm::
         const SceneObject* owner = vehicle ? vehicle : item.owner;
         auto c = caster_of(owner);
         if (c == casters.end()) {
+            const glm::mat4 frame = world_matrix(*owner);
             casters.push_back({owner,
-                               world_matrix(*owner),
+                               frame,
+                               glm::inverse(frame),
                                {glm::vec3(1e30f), glm::vec3(-1e30f)},
                                vehicle != nullptr});
             c = casters.end() - 1;
@@ -1341,12 +1345,14 @@ void Renderer::draw_shadow_blobs(const std::vector<DrawItem>& items, const glm::
         if (c != casters.end()) add_to(item, *c);
     }
     // A prop's part whose foot is over another prop's, higher up.
+    for (Caster& c : casters)
+        c.world = transformed(c.box, c.frame);
     for (Caster& c : casters) {
         if (c.vehicle) continue;
-        const Bounds w = transformed(c.box, c.frame);
+        const Bounds& w = c.world;
         for (const Caster& other : casters) {
             if (&other == &c || other.vehicle) continue;
-            const Bounds o = transformed(other.box, other.frame);
+            const Bounds& o = other.world;
             if (o.min.y < w.min.y - 0.3f && o.min.x < w.max.x && o.max.x > w.min.x &&
                 o.min.z < w.max.z && o.max.z > w.min.z) {
                 c.resting = true;
@@ -1380,7 +1386,7 @@ void Renderer::draw_shadow_blobs(const std::vector<DrawItem>& items, const glm::
     glBindVertexArray(blob_vao_);
     for (const Caster& c : casters) {
         if (c.resting) continue;
-        const glm::vec3 sun = glm::mat3(glm::inverse(c.frame)) * sun_dir;
+        const glm::vec3 sun = glm::mat3(c.to_frame) * sun_dir;
         const ShadowBlob b = shadow_blob(c.box, sun);
         // Edges soft over a few tenths of a metre either side, more under a broad caster.
         const float soft = std::max(0.25f, 0.15f * std::min(b.half.x, b.half.y));

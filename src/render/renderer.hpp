@@ -231,7 +231,6 @@ class Renderer {
     PassTimer& pass_timer() { return timer_; }
     bool software_renderer() const { return software_; }
     // Blobs where the renderer is software (init chooses), else the shadow map.
-    ShadowStyle shadow_style() const { return shadow_style_; }
     void set_shadow_style(ShadowStyle style) { shadow_style_ = style; }
 
   private:
@@ -302,7 +301,7 @@ class Renderer {
         float distance = 0.0f;                // from the eye to the nearest point of that box
         float view_m = 1e30f;                 // not drawn further away than this
         // The object whose frame its shadow blob is laid in: a vehicle's root for each of its
-        // parts, a prop's topmost object for each of its parts (null: no blob of its own).
+        // parts, else its own object (null: no blob, as for scenery).
         const SceneObject* owner = nullptr;
         bool anchored = false;  // owner is a vehicle's root (lod_anchor)
     };

@@ -322,8 +322,9 @@ TEST(SoundMusic, MenuThemeStaysInCMajorWithBassAndMelody) {
 // for the other sounds: it must still peak where they do (0.89 of full scale), neither clipped
 // (a changed score would get louder) nor quieter than the rest.
 TEST(SoundMusic, MenuThemePeaksWhereTheOtherSoundsDo) {
+    const double music = peak(to_unit(synth_menu_music()));
     for (const SoundBuffer& other : {synth_horn(0), synth_level_complete()}) {
-        EXPECT_NEAR(peak(to_unit(synth_menu_music())), peak(to_unit(other)), 0.005);
+        EXPECT_NEAR(music, peak(to_unit(other)), 0.005);
     }
 }
 
